@@ -1,0 +1,56 @@
+#pragma once
+#include "Workspace.h"
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+class Recordset;
+
+// One open company database file. SQL is SQLite's dialect with `?` parameters; every
+// value is passed in `params` and bound, never written into the SQL text.
+class Database : public std::enable_shared_from_this<Database>
+{
+public:
+    ~Database();  // closes the file (and releases the exclusive lock)
+
+    // Runs an INSERT, UPDATE, DELETE (or other non-query) statement. Throws DbError.
+    void Execute(const QString& sql, const QVariantList& params = {});
+    // Rows changed by the last Execute.
+    long RecordsAffected() const;
+
+    // Opens a record set on a SELECT statement, or on a table by name for dbOpenTable
+    // ("Company Details" or "[Company Details]" both name that table).
+    // options: 0 or dbReadOnly. Throws DbError (syntax errors, unknown table, ...).
+    std::unique_ptr<Recordset> OpenRecordset(const QString& source, int type = dbOpenDynaset,
+                                             int options = 0, const QVariantList& params = {});
+
+    // Declared size of a text column: n of VARCHAR(n); 0 for a column without one.
+    // Throws DbError(ItemNotFound) for an unknown table or column. Names are case-insensitive.
+    int FieldSize(const QString& table, const QString& column);
+
+    // Name = value pairs: engine version, page size, page count, free pages, encoding,
+    // journal mode, schema version, user version, and each TavrelMeta row except the
+    // password verifier. A property that cannot be read has an empty value.
+    QList<QPair<QString, QString>> Properties();
+
+    void Close();
+    bool isOpen() const;
+    const QString& path() const { return m_path; }
+    bool exclusive() const { return m_exclusive; }
+    sqlite3* handle() const { return m_db; }
+    std::shared_ptr<Workspace> workspace() const { return m_workspace.lock(); }
+
+private:
+    Database() = default;
+    friend class Workspace;
+    friend class Recordset;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    bool m_exclusive = false;
+    bool m_readOnly = false;
+    long m_recordsAffected = 0;
+    std::weak_ptr<Workspace> m_workspace;
+};

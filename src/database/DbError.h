@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/AppError.h"
+#include <QString>
+
+// Failures of the engine layer. Errors raised by SQLite carry SQLite's primary result
+// code as their number and its message as their description (5 = "database is locked",
+// 26 = "file is not a database", 11 = "database disk image is malformed"); the engine's
+// own checks use the numbers below.
+class DbError : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
+namespace DbErr {
+constexpr long NoCurrentRecord = 3021;     // "No current record."
+constexpr long UpdateWithoutEdit = 3020;   // "Update or CancelUpdate without AddNew or Edit."
+constexpr long FileNotFound = 3024;        // "Could not find file '<path>'."
+constexpr long ReadOnly = 3027;            // "Cannot update. Database or object is read-only."
+constexpr long BadPassword = 3031;         // "Not a valid password."
+constexpr long NotOpen = 3420;             // "Object invalid or no longer set."
+constexpr long ItemNotFound = 3265;        // "Item not found in this collection."
+constexpr long NotCompanyDatabase = 3343;  // "Unrecognized database format '<path>'."
+constexpr long NoKey = 3251;               // "Operation is not supported for this type of object."
+constexpr long TransactionState = 3034;    // "You tried to commit or rollback without first beginning a transaction."
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <vector>
+
+class Database;
+
+// Record-set kinds and options, numbered as the callers know them.
+enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
+enum RecordsetOption { dbReadOnly = 4 };
+
+// A session in which databases are opened and transactions run. Transactions nest:
+// BeginTrans inside BeginTrans opens an inner level; CommitTrans of the inner level makes
+// its changes part of the outer one, and a Rollback of the outer level undoes both.
+// Only an outermost CommitTrans makes changes durable.
+class Workspace
+{
+public:
+    // The user name and password are those of the engine's session; they are kept for
+    // form's sake and not checked (the file's own password is checked at OpenDatabase).
+    static std::shared_ptr<Workspace> CreateWorkspace(const QString& name, const QString& user,
+                                                      const QString& password);
+    ~Workspace();
+
+    // Opens a company database file. `connect` is ";pwd=" + the database password.
+    // exclusive: no other process can open the file while this one has it (the second
+    // gets "database is locked"). Throws DbError when the file is missing, is not a company
+    // database, is damaged, is locked or the password does not match its verifier.
+    std::shared_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool readOnly,
+                                           const QString& connect);
+
+    void BeginTrans();
+    void CommitTrans();   // throws DbError(TransactionState) without an open transaction
+    void Rollback();      // throws DbError(TransactionState) without an open transaction
+    int transactionLevel() const { return m_level; }
+
+    const QString& name() const { return m_name; }
+    const QString& userName() const { return m_user; }
+
+private:
+    Workspace() = default;
+    QString m_name;
+    QString m_user;
+    int m_level = 0;
+    std::vector<std::weak_ptr<Database>> m_databases;
+    friend class Database;
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// Display and entry formats of the user's region (QLocale's default locale).
+namespace Formats {
+QString currency(double value);      // "currency": $1,234.50, -$12.50
+QString standard(double value);      // "standard": 1,234.50
+QString fixed(double value);         // "fixed": 1234.50
+QString shortDate(const QDate& d);   // regional short date
+QString mediumDate(const QDate& d);  // "dd-MMM-yy" with English month abbreviations: 01-Mar-26
+QString longDate(const QDate& d);    // regional long date
+QString yesNo(bool value);           // "Yes"/"No"
+
+// A number typed or shown in the regional format: digit grouping, a currency sign before
+// or after, a leading or trailing minus, or parentheses for a negative. Blanks around are
+// ignored. ok is false for anything else (letters, empty text, two numbers).
+double parseNumber(const QString& text, bool* ok);
+bool isNumber(const QString& text);
+
+// A date in the regional short form, the medium form (1-Mar-26, 01-Mar-2026) or ISO.
+// Returns an invalid QDate for text that is no date, or an impossible one (31/02/26).
+QDate parseDate(const QString& text);
+}
