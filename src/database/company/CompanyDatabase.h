@@ -2,7 +2,9 @@
 #include "database/Database.h"
 #include "database/Recordset.h"
 #include "database/Workspace.h"
+#include "masterdata/CompanyDetails.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The open company database, shared by every window: replaced as a whole by the next
@@ -19,4 +21,48 @@ namespace CompanyDatabase {
 QString customersViewSql();
 QString productsViewSql();
 QString invoicesViewSql();
+
+// A company database opened and read, not yet made the open one.
+struct Opened
+{
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Database> db;
+    bool hasCompanyDetails = false;
+    CompanyDetailsRecord details;
+    std::unique_ptr<Recordset> customers, products, invoices;
+};
+
+// Opens the file exclusively with the database password, reads its company details and
+// opens the kept record sets. Throws (DbError) when any of it fails; nothing global changes.
+// When the company details table is empty, returns with hasCompanyDetails false and no
+// record sets.
+Opened open(const QString& path);
+// Makes `opened` the open company database, releasing the previous one.
+void install(Opened&& opened);
+// Releases the open company database (no database open afterwards).
+void closeAll();
+// True when `path` names the file of the open company database.
+bool isOpenDatabase(const QString& path);
+
+// A readable file whose name ends in "TVL" (any case).
+bool isCompanyDatabaseFile(const QString& path);
+// The sample database the program opens when there is nothing else: beside the program,
+// or a working copy in the user's data folder when the program's folder is read-only.
+QString sampleDatabasePath();
+// Copies the template to `target`, replacing a file of that name (never the open
+// company database). Throws AppError on failure; the target is then left as it was.
+void copyTemplate(const QString& templatePath, const QString& target);
+}
+
+// The list of the four most recently opened company databases ("DATABASE" /
+// "LAST_OPENED_DATABASE0..3"; "-99" stands for an empty place).
+namespace RecentList {
+inline const QString kEmpty = QStringLiteral("-99");
+// The stored list, position 0 first.
+QStringList load();
+// The list after opening `path` given the current list: `path` first, then those of the
+// first three current entries that differ from it.
+QStringList promote(const QStringList& current, const QString& path);
+// Stores the non-empty entries of `list` (others keep their stored value).
+void store(const QStringList& list);
 }

@@ -1,0 +1,161 @@
+#include "CompanyDatabase.h"
+#include "database/DbError.h"
+#include "database/PasswordVerifier.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+std::shared_ptr<Workspace> CompanyWorkspace;
+std::shared_ptr<Database> CompanyDb;
+std::unique_ptr<Recordset> CustomersView;
+std::unique_ptr<Recordset> ProductsView;
+std::unique_ptr<Recordset> InvoicesView;
+QString RecentDatabases[4];
+
+namespace CompanyDatabase {
+
+QString customersViewSql()
+{
+    // The credit limit comes as a number (Expr1); windows format it as currency.
+    return QStringLiteral(
+        "SELECT Customers.*, Customers.CreditLimit AS Expr1, PaymentTerms.PaymentTerm, "
+        "Addresses.ContactName, Addresses.PhoneNumber, Addresses.FaxNumber, Addresses.Email "
+        "FROM PaymentTerms RIGHT JOIN (Addresses RIGHT JOIN Customers ON Addresses.AddressID = "
+        "Customers.BillingAddressId) ON PaymentTerms.PtermId = Customers.Ptermid "
+        "ORDER BY Customers.CustomerName;");
+}
+
+QString productsViewSql() { return QStringLiteral("SELECT * FROM Products order by ProductName"); }
+QString invoicesViewSql() { return QStringLiteral("SELECT * FROM Invoices order by CustomerId"); }
+
+Opened open(const QString& path)
+{
+    Opened o;
+    o.workspace = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+    o.db = o.workspace->OpenDatabase(path, true, false,
+                                     QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+    o.hasCompanyDetails = CompanyDetailsRead(*o.db, o.details);
+    if (!o.hasCompanyDetails)
+        return o;
+    o.customers = o.db->OpenRecordset(customersViewSql(), dbOpenDynaset, dbReadOnly);
+    o.products = o.db->OpenRecordset(productsViewSql(), dbOpenSnapshot);
+    o.invoices = o.db->OpenRecordset(invoicesViewSql(), dbOpenDynaset);
+    return o;
+}
+
+void install(Opened&& o)
+{
+    // Record sets first: they belong to the connection they are released with.
+    CustomersView = std::move(o.customers);
+    ProductsView = std::move(o.products);
+    InvoicesView = std::move(o.invoices);
+    CompanyDb = std::move(o.db);
+    CompanyWorkspace = std::move(o.workspace);
+}
+
+void closeAll()
+{
+    CustomersView.reset();
+    ProductsView.reset();
+    InvoicesView.reset();
+    CompanyDb.reset();
+    CompanyWorkspace.reset();
+}
+
+bool isOpenDatabase(const QString& path)
+{
+    if (!CompanyDb || path.isEmpty())
+        return false;
+    const QFileInfo a(path), b(CompanyDb->path());
+    if (a.exists() && b.exists())
+        return a.canonicalFilePath() == b.canonicalFilePath();
+    return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
+}
+
+bool isCompanyDatabaseFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+        return false;
+    return path.right(3).toUpper() == QLatin1String("TVL");
+}
+
+QString sampleDatabasePath()
+{
+    const QString name = QStringLiteral("testdata.tvl");
+    const QString installed = ProgramFolder::installedFile(name);
+    const QString working = ProgramFolder::writableFile(name);
+    if (QFileInfo(installed).absoluteFilePath() == QFileInfo(working).absoluteFilePath())
+        return installed;
+    // The installed copy is read-only: the user works on a copy of their own.
+    if (!QFileInfo::exists(working) && QFileInfo::exists(installed)) {
+        try {
+            copyTemplate(installed, working);
+        } catch (...) {
+            return installed;
+        }
+    }
+    return working;
+}
+
+void copyTemplate(const QString& templatePath, const QString& target)
+{
+    if (isOpenDatabase(target))
+        throw AppError(70, QStringLiteral("Permission denied: %1 is the open company database").arg(target));
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw AppError(53, QStringLiteral("File not found: %1").arg(templatePath));
+    // Written beside the target and renamed over it, so a failure never leaves half a file.
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        throw AppError(75, QStringLiteral("Path/File access error: %1 (%2)").arg(target, out.errorString()));
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFile::NoError)
+            throw AppError(57, QStringLiteral("Device I/O error: %1").arg(source.errorString()));
+        if (out.write(chunk) != chunk.size())
+            throw AppError(61, QStringLiteral("Disk full or not writable: %1").arg(out.errorString()));
+    }
+    if (!out.commit())
+        throw AppError(75, QStringLiteral("Path/File access error: %1 (%2)").arg(target, out.errorString()));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+}
+
+namespace RecentList {
+namespace {
+QString keyFor(int i) { return QStringLiteral("LAST_OPENED_DATABASE") + QString::number(i); }
+}
+
+QStringList load()
+{
+    QStringList list;
+    for (int i = 0; i < 4; ++i)
+        list << SettingsStore::GetSetting(QStringLiteral("DATABASE"), keyFor(i), kEmpty);
+    return list;
+}
+
+QStringList promote(const QStringList& current, const QString& path)
+{
+    QStringList next{path};
+    for (int i = 0; i < 3 && i < current.size(); ++i) {
+        if (current.at(i) != path)
+            next << current.at(i);
+    }
+    return next;
+}
+
+void store(const QStringList& list)
+{
+    for (int i = 0; i < 4 && i < list.size(); ++i) {
+        if (!list.at(i).isEmpty() && list.at(i) != kEmpty)
+            SettingsStore::SaveSetting(QStringLiteral("DATABASE"), keyFor(i), list.at(i));
+    }
+}
+}

@@ -1,0 +1,112 @@
+#include "Errors.h"
+#include "platform/AppInfo.h"
+#include "platform/MessageService.h"
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+QString titleWith(const QString& titleText)
+{
+    return AppInfo::description() + QLatin1Char(' ') + titleText;
+}
+}
+
+void ErrorReport(QString& prompt, const QString& titleText, long helpContext, const QString& location)
+{
+    const ErrInfo err = currentError();
+    const QString numberText = location.isEmpty()
+        ? QString::number(err.number)
+        : location + QLatin1Char('-') + QString::number(err.number);
+    if (prompt.isEmpty())
+        prompt = numberText + QStringLiteral(" : ") + err.description;
+
+    MessageRequest r;
+    r.title = titleWith(titleText);
+    r.prompt = prompt;
+    r.icon = Msg::Icon::Exclamation;
+    r.buttons = Msg::Buttons::Ok;
+    r.helpContext = helpContext != 0 ? helpContext : 0;
+    messageService().show(r);
+}
+
+void ErrorReport(const QString& prompt, const QString& titleText, long helpContext, const QString& location)
+{
+    QString p = prompt;
+    ErrorReport(p, titleText, helpContext, location);
+}
+
+void UserInfo(const QString& prompt, const QString& titleText, long helpContext)
+{
+    MessageRequest r;
+    r.title = titleWith(titleText);
+    r.prompt = prompt;
+    r.icon = Msg::Icon::Information;
+    r.buttons = Msg::Buttons::Ok;
+    r.helpContext = helpContext != 0 ? helpContext : 0;
+    try {
+        messageService().show(r);
+    } catch (...) {
+        const ErrInfo err = currentError();
+        PlainMessage(QStringLiteral("UserInfo!") + QString::number(err.number) + QStringLiteral(" : ") + err.description);
+    }
+}
+
+int UserAsk(const QString& prompt, long helpContext, long& defaultButton)
+{
+    if (defaultButton != 0 && defaultButton != 256 && defaultButton != 512)
+        defaultButton = 0;
+    MessageRequest r;
+    r.title = AppInfo::description();
+    r.prompt = prompt;
+    r.icon = Msg::Icon::Question;
+    r.buttons = Msg::Buttons::YesNo;
+    // A Yes/No box has no third button, so 512 leaves Yes as the default.
+    r.defaultAnswer = defaultButton == 256 ? Msg::No : Msg::Yes;
+    r.helpContext = helpContext > 0 ? helpContext : 0;
+    try {
+        return messageService().show(r);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("ERR003"));
+        return 0;
+    }
+}
+
+int UserAsk(const QString& prompt, long helpContext, int defaultButton)
+{
+    long d = defaultButton;
+    return UserAsk(prompt, helpContext, d);
+}
+
+void PlainMessage(const QString& prompt, const QString& title)
+{
+    MessageRequest r;
+    r.title = title.isEmpty() ? AppInfo::exeName() : title;
+    r.prompt = prompt;
+    r.buttons = Msg::Buttons::Ok;
+    messageService().show(r);
+}
+
+bool PrinterCheck()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    QString reason;
+    long number = 0;
+    if (info.isNull()) {
+        number = 482;
+        reason = QStringLiteral("No default printer is installed.");
+    } else if (info.state() == QPrinter::Error) {
+        number = 482;
+        reason = QStringLiteral("The printer %1 is not reachable.").arg(info.printerName());
+    } else {
+        return true;
+    }
+    MessageRequest r;
+    r.title = QStringLiteral("Printer Error");
+    r.prompt = AppInfo::exeName() + QStringLiteral(" could not print for the following reason:\n")
+        + QString::number(number) + QLatin1Char(' ') + reason
+        + QStringLiteral("\nRun Control Panel to make sure that the printer is installed correctely.");
+    r.icon = Msg::Icon::Exclamation;
+    r.buttons = Msg::Buttons::Ok;
+    messageService().show(r);
+    return false;
+}

@@ -1,0 +1,99 @@
+#include "Startup.h"
+#include "Errors.h"
+#include "frmAbout.h"
+#include "frmMain.h"
+#include "platform/AppInfo.h"
+#include "platform/HelpService.h"
+#include "platform/SingleInstance.h"
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+#include <memory>
+
+namespace {
+// F1 anywhere opens the help page of the focused control, or of its window.
+class ContextHelpFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1
+            || static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->inherits("QMessageBox"))
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        const QWidget* subject = focus ? focus : w->window();
+        HelpService::showContext(AppInfo::exeName() + QStringLiteral(".hlp"), HelpService::contextOf(subject), w->window());
+        return true;
+    }
+};
+
+QString commandLineOf(const QStringList& args)
+{
+    // The arguments after the program's name, as one text.
+    return args.mid(1).join(QLatin1Char(' '));
+}
+}
+
+namespace Startup {
+
+int Main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppInfo::exeName());
+    QApplication::setApplicationDisplayName(AppInfo::productName());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavrel.svg")));
+    QApplication::setDesktopFileName(QStringLiteral("tavrel"));
+
+    SingleInstance instance(AppInfo::exeName());
+    if (instance.activateRunningCopy())
+        return 0;
+    instance.listen();
+
+    std::unique_ptr<frmMain> main;
+    try {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        app.installEventFilter(new ContextHelpFilter(&app));
+
+        auto splash = std::make_unique<frmAbout>();
+        splash->setModal(false);
+        splash->show();
+        QApplication::processEvents();
+
+        main = std::make_unique<frmMain>(commandLineOf(QCoreApplication::arguments()));
+        main->show();
+        QApplication::processEvents();
+        splash.reset();
+
+        QObject::connect(&instance, &SingleInstance::activationRequested, main.get(), [w = main.get()] {
+            if (w->isMinimized())
+                w->showNormal();
+            w->raise();
+            w->activateWindow();
+        });
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("STA004"));
+    }
+    QApplication::restoreOverrideCursor();
+    if (!main)
+        return 1;
+
+    // Used by the run script on a machine without a display: picture the main window, then end.
+    const QString shot = qEnvironmentVariable("TAVREL_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(1500, main.get(), [w = main.get(), shot] {
+            w->grab().save(shot);
+            QApplication::quit();
+        });
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    return app.exec();
+}
+}

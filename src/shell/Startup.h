@@ -1,0 +1,51 @@
+#pragma once
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+class QStatusBar;
+class QToolBar;
+class QWidget;
+class FrmPick;
+
+// Program start and the set-up routines every window shares.
+namespace Startup {
+// Program entry: single instance, splash, main window. Returns the exit code.
+int Main(int argc, char* argv[]);
+}
+
+// Heights (twips) of the toolbar and status bar of the window that last recorded them.
+extern long ToolbarHeight;
+extern long StatusBarHeight;
+
+// The toolbar images, addressed by key ("SAVE", "PRINT", ...).
+namespace ImageList {
+bool has(const QString& key);
+QIcon icon(const QString& key);
+QStringList keys();
+}
+
+// Builds the toolbar of the given kind (0 main, 1 invoice, 3 payment, 6 preview,
+// 7 report, 9 pick list); every kind ends with a separator, "CLOSE" and "HELP".
+// Each button is a QAction whose objectName is its key.
+void ToolbarSetup(QToolBar* toolbar, int kind);
+// Four panels: "STATUS" (stretching), "ACTION", "ROWS", "DATE" (the time, kept current).
+void StatusBarSetup(QStatusBar* statusBar);
+// Places CmdOk, CmdCancel and CmdHelp (children of window) in its bottom right corner.
+void StandardButtonsSetup(QWidget* window, long defaultCode = 0);
+void LabelsBackColorSet(QWidget* window);
+// Red for a negative number, the active-title colour otherwise; other captions unchanged.
+void AmountColourSet(QLabel* label);
+void ControlsDisable(QWidget* window);
+void FormFontApply(QWidget* window);
+// "You have made changes. ..." Yes 6 / No 7 / Cancel 2.
+int SaveChangesAsk();
+// Yes 6 / No 7, No the default.
+int ConfirmAsk(const QString& prompt);
+// Shows the company logo on the main window, or hides the logo area.
+void LogoShow();
+
+// The main window, for the routines above that act on it (nullptr before it exists).
+class frmMain;
+frmMain* mainWindow();
+void setMainWindow(frmMain* w);

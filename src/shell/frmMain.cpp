@@ -1,0 +1,576 @@
+#include "frmMain.h"
+#include "Errors.h"
+#include "Startup.h"
+#include "System.h"
+#include "frmAbout.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/CompanyDetails.h"
+#include "platform/AppInfo.h"
+#include "platform/DialogService.h"
+#include "platform/HelpService.h"
+#include "platform/MessageService.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+// Restores the normal mouse pointer however the operation leaves.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+const QString kSettings = QStringLiteral("Settings");
+}
+
+frmMain::frmMain(const QString& commandLine, QWidget* parent)
+    : QMainWindow(parent), m_commandLine(commandLine)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Fixed single border, no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tavrel.svg")));
+    setMainWindow(this);
+
+    TbToolbar = new QToolBar(QStringLiteral("Main toolbar"), this);
+    TbToolbar->setObjectName(QStringLiteral("TbToolbar"));
+    addToolBar(Qt::TopToolBarArea, TbToolbar);
+    connect(TbToolbar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
+
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("ClientArea"));
+    area->setAutoFillBackground(true);
+    setCentralWidget(area);
+    PicLogo = new QLabel(area);
+    PicLogo->setObjectName(QStringLiteral("PicLogo"));
+    PicLogo->setAccessibleName(QStringLiteral("Company logo"));
+
+    buildMenus();
+    buildStatusBar();
+    Load();
+}
+
+frmMain::~frmMain()
+{
+    if (mainWindow() == this)
+        setMainWindow(nullptr);
+}
+
+void frmMain::buildMenus()
+{
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                      void (frmMain::*slot)()) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* s = menu->addSeparator();
+        s->setObjectName(QString::fromLatin1(name));
+        return s;
+    };
+
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileMenu->menuAction()->setObjectName(QStringLiteral("mnufile"));
+    add(m_fileMenu, "MnuFileOpen", QStringLiteral("Open Company Database"), QKeySequence(QStringLiteral("Ctrl+O")),
+        &frmMain::MnuFileOpen_Click);
+    add(m_fileMenu, "MnuNewCompanyDatabase", QStringLiteral("New Company Database"),
+        QKeySequence(QStringLiteral("Ctrl+N")), &frmMain::MnuNewCompanyDatabase_Click);
+    separator(m_fileMenu, "sep");
+    add(m_fileMenu, "mnuCompanyDetails", QStringLiteral("Company Details"), QKeySequence(QStringLiteral("Ctrl+M")),
+        &frmMain::mnuCompanyDetails_Click);
+    add(m_fileMenu, "mnuCustomers", QStringLiteral("Customers"), QKeySequence(QStringLiteral("Ctrl+U")),
+        &frmMain::mnuCustomers_Click);
+    add(m_fileMenu, "mnuProducts", QStringLiteral("Products"), QKeySequence(QStringLiteral("Ctrl+D")),
+        &frmMain::mnuProducts_Click);
+    add(m_fileMenu, "mnuInvoices", QStringLiteral("Invoices"), QKeySequence(QStringLiteral("Ctrl+I")),
+        &frmMain::mnuInvoices_Click);
+    add(m_fileMenu, "mnuPayments", QStringLiteral("Payments"), QKeySequence(QStringLiteral("Ctrl+Y")),
+        &frmMain::mnuPayments_Click);
+    add(m_fileMenu, "mnuReports", QStringLiteral("Reports"), QKeySequence(QStringLiteral("Ctrl+T")),
+        &frmMain::mnuReports_Click);
+    separator(m_fileMenu, "sep6");
+    add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
+        &frmMain::MnuDeleteInvoices_Click);
+    m_fileBar1 = separator(m_fileMenu, "mnufilebar1");
+    m_fileBar2 = separator(m_fileMenu, "mnufilebar2");
+    add(m_fileMenu, "mnuExit", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+E")), &frmMain::mnuExit_Click);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->menuAction()->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, "mnuHelpContents", QStringLiteral("Tavrel Help Topics"), QKeySequence(), &frmMain::mnuHelpContents_Click);
+    add(help, "mnuwebsite", QStringLiteral("Tavrel Website "), QKeySequence(), &frmMain::mnuwebsite_Click);
+    separator(help, "mnuHelpBar1");
+    add(help, "mnuHelpAbout", QStringLiteral("&About Tavrel"), QKeySequence(), &frmMain::mnuHelpAbout_Click);
+
+    QMenu* utilities = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    utilities->menuAction()->setObjectName(QStringLiteral("MnuUtilities"));
+    add(utilities, "MnuTeststatement", QStringLiteral("Test Statement"), QKeySequence(),
+        &frmMain::MnuTeststatement_Click);
+    add(utilities, "MnuTestInvoice", QStringLiteral("TestInvoice"), QKeySequence(), &frmMain::MnuTestInvoice_Click);
+    add(utilities, "mnuDeleteRegSettings", QStringLiteral("DeleteRegSettings"), QKeySequence(),
+        &frmMain::mnuDeleteRegSettings_Click);
+}
+
+void frmMain::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("SBStatusBar"));
+    bar->setSizeGripEnabled(false);
+    auto panel = [bar](const char* key, int stretch) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QString::fromLatin1(key));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setContentsMargins(4, 0, 4, 0);
+        bar->addPermanentWidget(l, stretch);
+        return l;
+    };
+    panel("HELP", 0)->setText(QStringLiteral("Press F1 for Help"));
+    QLabel* status = panel("STATUS", 1);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel* date = panel("DATE", 0);
+    QLabel* time = panel("TIME", 0);
+    auto tick = [date, time] {
+        date->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        time->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    };
+    tick();
+    auto* timer = new QTimer(bar);
+    connect(timer, &QTimer::timeout, bar, tick);
+    timer->start(1000);
+}
+
+QAction* frmMain::menuAction(const char* name) const
+{
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void frmMain::Load()
+{
+    try {
+        using namespace SettingsStore;
+        // The stored placement is read, but the window always opens centred at its fixed size.
+        const double left = GetNumber(kSettings, QStringLiteral("MainLeft"), 1000);
+        const double top = GetNumber(kSettings, QStringLiteral("MainTop"), 1000);
+        move(Twips::toPixelsX(left, this), Twips::toPixelsY(top, this));
+
+        ToolbarHeight = qRound(Twips::fromPixelsY(TbToolbar->sizeHint().height(), this));
+        StatusBarHeight = qRound(Twips::fromPixelsY(statusBar()->sizeHint().height(), this));
+        PicLogo->hide();
+        menuAction("MnuUtilities")->setVisible(m_commandLine == QLatin1String("-de"));
+
+        MaxWidth = qRound(640 * Twips::perPixelX(this));
+        MaxHeight = qRound(480 * Twips::perPixelY(this));
+        setFixedSize(640, 480);
+        if (QScreen* s = screen()) {
+            const QRect avail = s->availableGeometry();
+            move(avail.center() - QPoint(width() / 2, height() / 2));
+        }
+
+        ToolbarSetup(TbToolbar, 0);
+        PicLogo->move(0, 0);
+        MenusEnable(false);
+        CheckForDatabase();
+        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(QDir::toNativeSeparators(DatabasePath));
+
+        QPalette p = centralWidget()->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        centralWidget()->setPalette(p);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI002"));
+    }
+}
+
+void frmMain::MenusEnable(bool enabled)
+{
+    try {
+        static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
+                                            "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
+                                            "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
+                                            "MnuDeleteInvoices"};
+        for (const char* name : items) {
+            if (QAction* a = menuAction(name))
+                a->setEnabled(enabled);
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI015"));
+    }
+}
+
+bool frmMain::IsCompanyDatabaseFile(const QString& path)
+{
+    try {
+        return CompanyDatabase::isCompanyDatabaseFile(path);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI017"));
+        return false;
+    }
+}
+
+bool frmMain::CheckForDatabase()
+{
+    bool result = false;
+    try {
+        DatabasePath.clear();
+        if (IsCompanyDatabaseFile(m_commandLine))
+            DatabasePath = m_commandLine;
+        if (DatabasePath.isEmpty()) {
+            const QString last = SettingsStore::GetSetting(QStringLiteral("DATABASE"),
+                                                           QStringLiteral("LAST_OPENED_DATABASE0"), RecentList::kEmpty);
+            if (IsCompanyDatabaseFile(last))
+                DatabasePath = last;
+        }
+        SetLastFourDocs();
+        if (DatabasePath.isEmpty()) {
+            const QString sample = CompanyDatabase::sampleDatabasePath();
+            if (IsCompanyDatabaseFile(sample))
+                DatabasePath = sample;
+        }
+        if (!DatabasePath.isEmpty())
+            result = OpenCompanyDatabase(DatabasePath, false);
+    } catch (...) {
+        QString prompt = QStringLiteral("Couldn't open database: ") + DatabasePath
+            + QStringLiteral(" for the following reason. \n") + QString::number(currentError().number)
+            + QStringLiteral(" : ") + currentError().description;
+        ErrorReport(prompt, QString(), 0, QStringLiteral("MAI016"));
+        result = false;
+    }
+    if (result) {
+        setCaptionOpen(true);
+        MenusEnable(true);
+    } else {
+        setWindowTitle(AppInfo::description() + QStringLiteral(" - Main Menu"));
+        findChild<QLabel*>(QStringLiteral("HELP"))->setText(QStringLiteral("No open database."));
+    }
+    return result;
+}
+
+void frmMain::setCaptionOpen(bool atStartUp)
+{
+    setWindowTitle(AppInfo::description() + (atStartUp ? QStringLiteral(" - Main Menu - ") : QStringLiteral(" - "))
+                   + CompanyDetails.CompanyName);
+}
+
+bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
+{
+    BusyCursor busy;
+    try {
+        if (!System::FileExists(DBPath)) {
+            if (!silent)
+                ErrorReport(QStringLiteral("Can't open database: ") + DBPath);
+            // With another company still open, its path stays the open one.
+            noDatabaseUnlessOpen();
+            return false;
+        }
+
+        // Everything is read before anything global changes, so a failure leaves the
+        // previous company open and whole.
+        if (CompanyDatabase::isOpenDatabase(DBPath))
+            CompanyDatabase::closeAll();
+        CompanyDatabase::Opened opened = CompanyDatabase::open(DBPath);
+        if (!opened.hasCompanyDetails) {
+            ErrorReport(QStringLiteral("Cant find company data"));
+            noDatabaseUnlessOpen();
+            return false;
+        }
+
+        if (DBPath != RecentDatabases[0]) {
+            const QStringList current = {RecentDatabases[0], RecentDatabases[1], RecentDatabases[2], RecentDatabases[3]};
+            RecentList::store(RecentList::promote(current, DBPath));
+            RecentDatabases[0] = DBPath;
+            SetLastFourDocs();
+        }
+
+        CompanyDetails = opened.details;
+        CompanyDatabase::install(std::move(opened));
+        DatabasePath = DBPath;
+        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(QDir::toNativeSeparators(DatabasePath));
+        findChild<QLabel*>(QStringLiteral("HELP"))->setText(QStringLiteral("Press F1 for Help"));
+        LogoShow();
+        setCaptionOpen(false);
+        GetUserSettings();
+        MenusEnable(true);
+        return true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI013"));
+        noDatabaseUnlessOpen();
+        return false;
+    }
+}
+
+void frmMain::noDatabaseUnlessOpen()
+{
+    if (CompanyDb)
+        return;
+    DatabasePath.clear();
+    MenusEnable(false);
+    findChild<QLabel*>(QStringLiteral("STATUS"))->clear();
+    showLogo(QPixmap());
+}
+
+void frmMain::SetLastFourDocs()
+{
+    try {
+        if (MnuDB[0])
+            MnuDB[0]->setVisible(false);
+        m_fileBar1->setVisible(false);
+        const QStringList stored = RecentList::load();
+        for (int i = 0; i < 4; ++i) {
+            RecentDatabases[i] = stored.at(i);
+            if (stored.at(i) == RecentList::kEmpty)
+                continue;
+            if (!MnuDB[i]) {
+                MnuDB[i] = new QAction(this);
+                MnuDB[i]->setObjectName(QStringLiteral("MnuDB%1").arg(i));
+                connect(MnuDB[i], &QAction::triggered, this, [this, i] { MnuDB_Click(i); });
+                // Keep the items in index order just above the second separator.
+                QAction* before = m_fileBar2;
+                for (int j = i + 1; j < 4; ++j) {
+                    if (MnuDB[j]) {
+                        before = MnuDB[j];
+                        break;
+                    }
+                }
+                m_fileMenu->insertAction(before, MnuDB[i]);
+            }
+            QString path = QDir::toNativeSeparators(stored.at(i));
+            // An ampersand in a path is text, not a mnemonic.
+            MnuDB[i]->setText(QStringLiteral("&") + QString::number(i + 1) + QLatin1Char(' ')
+                              + path.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            MnuDB[i]->setData(stored.at(i));
+            MnuDB[i]->setVisible(true);
+            m_fileBar1->setVisible(true);
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI014"));
+    }
+}
+
+void frmMain::MnuDB_Click(int index)
+{
+    try {
+        if (index < 0 || index > 3 || !MnuDB[index])
+            return;
+        OpenCompanyDatabase(MnuDB[index]->data().toString(), false);
+        if (CompanyDb)
+            setCaptionOpen(false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI005"));
+    }
+}
+
+void frmMain::MnuFileOpen_Click()
+{
+    try {
+        FileDialogRequest r;
+        r.title = QStringLiteral("Open Company Database");
+        r.folder = ProgramFolder::path();
+        r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
+        const QString chosen = dialogService().openFile(this, r);
+        if (chosen.isEmpty())
+            return;
+        OpenCompanyDatabase(chosen, false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI012"));
+    }
+}
+
+void frmMain::MnuNewCompanyDatabase_Click()
+{
+    try {
+        const QString templatePath = ProgramFolder::installedFile(QStringLiteral("Template.tvl"));
+        if (!System::FileExists(templatePath)) {
+            ErrorReport(QStringLiteral("Can't find ") + QDir::toNativeSeparators(templatePath) + QStringLiteral(".\n")
+                        + QStringLiteral("You may need to install ") + AppInfo::description() + QStringLiteral(" again."));
+            return;
+        }
+        FileDialogRequest r;
+        r.title = QStringLiteral("New Company Database");
+        r.folder = ProgramFolder::writableFolder();
+        r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
+        r.proposedName = QStringLiteral("MyCompanyDatabase");
+        r.helpContext = 495;
+        r.confirmOverwrite = true;
+        const QString chosen = dialogService().saveFile(this, r);
+        if (chosen.isEmpty())
+            return;
+        CompanyDatabase::copyTemplate(templatePath, chosen);
+        if (UserAsk(QStringLiteral("You have created a new company database: ") + chosen + QStringLiteral(".\n")
+                        + QStringLiteral("Would you like to open the new database now? ."),
+                    0, 0)
+            == Msg::Yes)
+            OpenCompanyDatabase(chosen, false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI009"));
+    }
+}
+
+void frmMain::notCodedYet()
+{
+    UserInfo(QStringLiteral("not Coded Yet"));
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMain::mnuCompanyDetails_Click() { notCodedYet(); }
+void frmMain::mnuCustomers_Click() { notCodedYet(); }
+void frmMain::mnuProducts_Click() { notCodedYet(); }
+
+void frmMain::mnuInvoices_Click()
+{
+    try {
+        if (DatabasePath.right(12).toUpper() == QLatin1String("TEMPLATE.TVL")) {
+            ErrorReport(QStringLiteral("You can't add invoices to the Template Database."), QString(), 491, QString());
+            return;
+        }
+        notCodedYet();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI008"));
+    }
+}
+
+void frmMain::mnuPayments_Click() { notCodedYet(); }
+void frmMain::mnuReports_Click() { notCodedYet(); }
+void frmMain::MnuDeleteInvoices_Click() { notCodedYet(); }
+void frmMain::MnuTeststatement_Click() { notCodedYet(); }
+void frmMain::MnuTestInvoice_Click() { notCodedYet(); }
+
+void frmMain::mnuExit_Click()
+{
+    if (UserAsk(QStringLiteral("Are you sure you want to Exit ") + AppInfo::description() + QStringLiteral("?"), 0, 0)
+        == Msg::Yes)
+        close();
+}
+
+void frmMain::mnuHelpContents_Click()
+{
+    try {
+        HelpService::showIndex(AppInfo::exeName() + QStringLiteral(".hlp"), this);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI011"));
+    }
+}
+
+void frmMain::mnuwebsite_Click()
+{
+    System::ShellOpen(AppInfo::webAddress());
+}
+
+void frmMain::mnuHelpAbout_Click()
+{
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::mnuDeleteRegSettings_Click()
+{
+    for (const char* section : {"DATABASE", "RPT", "REPORTS", "SETTINGS"}) {
+        try {
+            SettingsStore::DeleteSetting(QString::fromLatin1(section));
+        } catch (...) {
+        }
+    }
+    PlainMessage(QStringLiteral("Reg Settings Deleted"));
+    // The program ends here without writing its placement back.
+    m_endWithoutSaving = true;
+    close();
+}
+
+void frmMain::ButtonClick(const QString& key)
+{
+    try {
+        if (key == QLatin1String("NEW"))
+            MnuNewCompanyDatabase_Click();
+        else if (key == QLatin1String("OPEN"))
+            MnuFileOpen_Click();
+        else if (key == QLatin1String("TB_INVOICES"))
+            mnuInvoices_Click();
+        else if (key == QLatin1String("TB_PAYMENTS"))
+            mnuPayments_Click();
+        else if (key == QLatin1String("TB_REPORTS"))
+            mnuReports_Click();
+        else if (key == QLatin1String("TB_CUSTOMERS"))
+            mnuCustomers_Click();
+        else if (key == QLatin1String("TB_PRODUCTS"))
+            mnuProducts_Click();
+        else if (key == QLatin1String("TB_COMPANY"))
+            mnuCompanyDetails_Click();
+        else if (key == QLatin1String("HELP")) {
+            setFocus();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(this, &press);
+        } else if (key == QLatin1String("CLOSE"))
+            mnuExit_Click();
+        else
+            notCodedYet();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI018"));
+    }
+}
+
+void frmMain::showLogo(const QPixmap& picture)
+{
+    if (picture.isNull()) {
+        PicLogo->clear();
+        PicLogo->hide();
+        return;
+    }
+    PicLogo->setPixmap(picture);
+    PicLogo->resize(picture.deviceIndependentSize().toSize());
+    PicLogo->move(0, 0);
+    PicLogo->show();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    // Any resize of the main window (shown, minimised, restored) closes the browse list.
+    if (event->type() == QEvent::WindowStateChange) {
+        try {
+            // Closed here once the pick list exists.
+        } catch (...) {
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    try {
+        if (!m_endWithoutSaving && !isMinimized()) {
+            const QRect g = frameGeometry();
+            using namespace SettingsStore;
+            SaveNumber(kSettings, QStringLiteral("MainLeft"), qRound(Twips::fromPixelsX(g.left(), this)));
+            SaveNumber(kSettings, QStringLiteral("MainTop"), qRound(Twips::fromPixelsY(g.top(), this)));
+            SaveNumber(kSettings, QStringLiteral("MainWidth"), qRound(Twips::fromPixelsX(g.width(), this)));
+            SaveNumber(kSettings, QStringLiteral("MainHeight"), qRound(Twips::fromPixelsY(g.height(), this)));
+        }
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            if (*it != this && (*it)->isVisible())
+                (*it)->close();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI003"));
+    }
+    event->accept();
+}
