@@ -3,6 +3,7 @@
 #include "Startup.h"
 #include "System.h"
 #include "frmAbout.h"
+#include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/AppInfo.h"
@@ -55,9 +56,7 @@ frmMain::frmMain(const QString& commandLine, QWidget* parent)
     addToolBar(Qt::TopToolBarArea, TbToolbar);
     connect(TbToolbar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
 
-    auto* area = new QWidget(this);
-    area->setObjectName(QStringLiteral("ClientArea"));
-    area->setAutoFillBackground(true);
+    auto* area = new MainClientArea(this);
     setCentralWidget(area);
     PicLogo = new QLabel(area);
     PicLogo->setObjectName(QStringLiteral("PicLogo"));
@@ -193,10 +192,6 @@ void frmMain::Load()
         MenusEnable(false);
         CheckForDatabase();
         findChild<QLabel*>(QStringLiteral("STATUS"))->setText(QDir::toNativeSeparators(DatabasePath));
-
-        QPalette p = centralWidget()->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        centralWidget()->setPalette(p);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI002"));
     }
@@ -268,6 +263,7 @@ bool frmMain::CheckForDatabase()
 
 void frmMain::setCaptionOpen(bool atStartUp)
 {
+    static_cast<MainClientArea*>(centralWidget())->setCompany(CompanyDetails.CompanyName);
     setWindowTitle(AppInfo::description() + (atStartUp ? QStringLiteral(" - Main Menu - ") : QStringLiteral(" - "))
                    + CompanyDetails.CompanyName);
 }
@@ -325,6 +321,7 @@ void frmMain::noDatabaseUnlessOpen()
         return;
     DatabasePath.clear();
     MenusEnable(false);
+    static_cast<MainClientArea*>(centralWidget())->setCompany(QString());
     findChild<QLabel*>(QStringLiteral("STATUS"))->clear();
     showLogo(QPixmap());
 }

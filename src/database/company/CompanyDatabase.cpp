@@ -85,8 +85,16 @@ bool isCompanyDatabaseFile(const QString& path)
     return path.right(3).toUpper() == QLatin1String("TVL");
 }
 
+namespace {
+QString g_sampleOverride;
+}
+
+void setSampleDatabasePath(const QString& path) { g_sampleOverride = path; }
+
 QString sampleDatabasePath()
 {
+    if (!g_sampleOverride.isEmpty())
+        return g_sampleOverride;
     const QString name = QStringLiteral("testdata.tvl");
     const QString installed = ProgramFolder::installedFile(name);
     const QString working = ProgramFolder::writableFile(name);

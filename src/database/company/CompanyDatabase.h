@@ -49,6 +49,8 @@ bool isCompanyDatabaseFile(const QString& path);
 // The sample database the program opens when there is nothing else: beside the program,
 // or a working copy in the user's data folder when the program's folder is read-only.
 QString sampleDatabasePath();
+// Points the sample database elsewhere (tests); an empty path restores the installed one.
+void setSampleDatabasePath(const QString& path);
 // Copies the template to `target`, replacing a file of that name (never the open
 // company database). Throws AppError on failure; the target is then left as it was.
 void copyTemplate(const QString& templatePath, const QString& target);
