@@ -7,9 +7,11 @@
 #include "platform/SingleInstance.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -46,6 +48,8 @@ namespace Startup {
 
 int Main(int argc, char* argv[])
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::exeName());
     QApplication::setApplicationDisplayName(AppInfo::productName());
@@ -90,6 +94,13 @@ int Main(int argc, char* argv[])
     if (!shot.isEmpty()) {
         QTimer::singleShot(1500, main.get(), [w = main.get(), shot] {
             w->grab().save(shot);
+            QApplication::quit();
+        });
+    }
+    // Used by the start-up benchmark: how long until the main window is up, then end.
+    if (qEnvironmentVariableIsSet("TAVREL_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, main.get(), [&sinceStart] {
+            std::fprintf(stderr, "main window shown after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
             QApplication::quit();
         });
     }

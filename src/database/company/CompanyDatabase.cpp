@@ -19,12 +19,15 @@ namespace CompanyDatabase {
 
 QString customersViewSql()
 {
-    // The credit limit comes as a number (Expr1); windows format it as currency.
+    // Every customer, with or without a billing address or payment term. Written with
+    // LEFT JOINs: the engine plans the equivalent nested RIGHT JOINs as a scan of the
+    // addresses for every customer. The credit limit comes as a number (Expr1); windows
+    // format it as currency.
     return QStringLiteral(
         "SELECT Customers.*, Customers.CreditLimit AS Expr1, PaymentTerms.PaymentTerm, "
         "Addresses.ContactName, Addresses.PhoneNumber, Addresses.FaxNumber, Addresses.Email "
-        "FROM PaymentTerms RIGHT JOIN (Addresses RIGHT JOIN Customers ON Addresses.AddressID = "
-        "Customers.BillingAddressId) ON PaymentTerms.PtermId = Customers.Ptermid "
+        "FROM Customers LEFT JOIN Addresses ON Addresses.AddressID = Customers.BillingAddressId "
+        "LEFT JOIN PaymentTerms ON PaymentTerms.PtermId = Customers.Ptermid "
         "ORDER BY Customers.CustomerName;");
 }
 

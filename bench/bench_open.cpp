@@ -1,0 +1,78 @@
+// Opening a company database as the main window does (file, password check, company
+// details, the three kept record sets) next to a bare SQLite read of every row of
+// Customers, Products and Invoices in the same process.
+// The database is found through TAVREL_LARGE_DB (default build/large.tvl).
+#include "database/company/CompanyDatabase.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <cstdio>
+
+namespace {
+QString g_path;
+
+void BareReadOfAllRows(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    for (auto _ : state) {
+        long long rows = 0, sum = 0;
+        for (const char* table : {"Customers", "Products", "Invoices"}) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, (std::string("SELECT * FROM ") + table).c_str(), -1, &stmt, nullptr);
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER: sum += sqlite3_column_int64(stmt, c); break;
+                    case SQLITE_FLOAT: sum += static_cast<long long>(sqlite3_column_double(stmt, c)); break;
+                    case SQLITE_TEXT: sum += sqlite3_column_bytes(stmt, c); benchmark::DoNotOptimize(sqlite3_column_text(stmt, c)); break;
+                    default: break;
+                    }
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = double(rows);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BareReadOfAllRows)->Unit(benchmark::kMillisecond);
+
+void OpenCompanyDatabase(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CompanyDatabase::Opened o = CompanyDatabase::open(g_path);
+        if (!o.hasCompanyDetails) {
+            state.SkipWithError("no company details");
+            return;
+        }
+        state.counters["rows"] = double(o.customers->RecordCount() + o.products->RecordCount()
+                                        + o.invoices->RecordCount());
+    }
+}
+BENCHMARK(OpenCompanyDatabase)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_path = qEnvironmentVariable("TAVREL_LARGE_DB", QStringLiteral("build/large.tvl"));
+    if (!QFileInfo::exists(g_path)) {
+        std::fprintf(stderr, "No large database at %s: make one with gen_large_db first.\n", qPrintable(g_path));
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
