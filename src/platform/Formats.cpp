@@ -1,0 +1,242 @@
+#include "Formats.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+namespace {
+// Amounts are shown to the cent; a value that rounds to zero must not show as "-0.00".
+double toCents(double value)
+{
+    const double rounded = std::round(value * 100.0) / 100.0;
+    return rounded == 0.0 ? 0.0 : (std::isfinite(rounded) ? rounded : value);
+}
+
+QLocale withGrouping(bool grouping)
+{
+    QLocale loc;
+    QLocale::NumberOptions options = loc.numberOptions();
+    if (grouping)
+        options &= ~QLocale::OmitGroupSeparator;
+    else
+        options |= QLocale::OmitGroupSeparator;
+    loc.setNumberOptions(options);
+    return loc;
+}
+
+bool startsWithAny(const QString& text, const QStringList& marks, QString* found)
+{
+    for (const QString& m : marks) {
+        if (!m.isEmpty() && text.startsWith(m)) {
+            *found = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool endsWithAny(const QString& text, const QStringList& marks, QString* found)
+{
+    for (const QString& m : marks) {
+        if (!m.isEmpty() && text.endsWith(m)) {
+            *found = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+const QStringList& englishMonths()
+{
+    static const QStringList months = {
+        QStringLiteral("january"), QStringLiteral("february"), QStringLiteral("march"),
+        QStringLiteral("april"), QStringLiteral("may"), QStringLiteral("june"),
+        QStringLiteral("july"), QStringLiteral("august"), QStringLiteral("september"),
+        QStringLiteral("october"), QStringLiteral("november"), QStringLiteral("december")};
+    return months;
+}
+
+// "Mar", "mar" or "March" -> 3; 0 for anything else.
+int englishMonth(const QString& name)
+{
+    const QString lower = name.toLower();
+    const QStringList& months = englishMonths();
+    for (int i = 0; i < months.size(); ++i) {
+        if (lower == months.at(i) || (lower.size() == 3 && months.at(i).startsWith(lower)))
+            return i + 1;
+    }
+    return 0;
+}
+
+// Two-digit years: 00-29 are this century, 30-99 the last.
+int fullYear(const QString& digits)
+{
+    const int y = digits.toInt();
+    if (digits.size() == 2)
+        return y < 30 ? 2000 + y : 1900 + y;
+    return y;
+}
+
+QDate makeDate(int year, int month, int day)
+{
+    return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+// The region's short date, e.g. "M/d/yy" or "dd.MM.yyyy": three numbers in the order of
+// the format, with the year as two or four digits.
+QDate parseShortDate(const QString& text)
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QList<QChar> order;
+    for (QChar c : format) {
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+            order.append(c);
+    }
+    if (order.size() != 3)
+        return QDate();
+
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{1,4})\\s*[/.\\-]\\s*(\\d{1,4})\\s*[/.\\-]\\s*(\\d{1,4})\\.?$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        return QDate();
+
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = m.captured(i + 1);
+        if (order.at(i) == QLatin1Char('y')) {
+            if (part.size() != 2 && part.size() != 4)
+                return QDate();
+            year = fullYear(part);
+        } else {
+            if (part.size() > 2)
+                return QDate();
+            (order.at(i) == QLatin1Char('d') ? day : month) = part.toInt();
+        }
+    }
+    return makeDate(year, month, day);
+}
+}
+
+namespace Formats {
+QString currency(double value)
+{
+    const double v = toCents(value);
+    const QLocale loc;
+    // Some regions show a negative amount in parentheses; here it always gets a minus.
+    if (v < 0)
+        return loc.negativeSign() + loc.toCurrencyString(-v, QString(), 2);
+    return loc.toCurrencyString(v, QString(), 2);
+}
+
+QString standard(double value)
+{
+    return withGrouping(true).toString(toCents(value), 'f', 2);
+}
+
+QString fixed(double value)
+{
+    return withGrouping(false).toString(toCents(value), 'f', 2);
+}
+
+QString shortDate(const QDate& d)
+{
+    return QLocale().toString(d, QLocale::ShortFormat);
+}
+
+QString mediumDate(const QDate& d)
+{
+    // The C locale has the English month names whatever the user's region.
+    return QLocale::c().toString(d, QStringLiteral("dd-MMM-yy"));
+}
+
+QString longDate(const QDate& d)
+{
+    return QLocale().toString(d, QLocale::LongFormat);
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+double parseNumber(const QString& text, bool* ok)
+{
+    bool dummy = false;
+    bool& good = ok ? *ok : dummy;
+    good = false;
+
+    const QLocale loc;
+    const QStringList minus = {loc.negativeSign(), QStringLiteral("-")};
+    const QStringList plus = {loc.positiveSign(), QStringLiteral("+")};
+    const QStringList symbols = {loc.currencySymbol(QLocale::CurrencySymbol),
+                                 loc.currencySymbol(QLocale::CurrencyIsoCode), QStringLiteral("$")};
+
+    // Peel the marks around the digits: blanks, one currency sign, one sign or a pair of
+    // parentheses, in whatever order the region (or the user) puts them.
+    QString core = text.trimmed();
+    bool negative = false;
+    bool signSeen = false;
+    bool currencySeen = false;
+    for (bool changed = true; changed && !core.isEmpty();) {
+        changed = false;
+        QString mark;
+        if (!signSeen && core.startsWith(QLatin1Char('(')) && core.endsWith(QLatin1Char(')')) && core.size() > 1) {
+            core = core.mid(1, core.size() - 2);
+            negative = signSeen = changed = true;
+        } else if (!signSeen && (startsWithAny(core, minus, &mark) || endsWithAny(core, minus, &mark))) {
+            core = core.startsWith(mark) ? core.mid(mark.size()) : core.left(core.size() - mark.size());
+            negative = signSeen = changed = true;
+        } else if (!signSeen && (startsWithAny(core, plus, &mark) || endsWithAny(core, plus, &mark))) {
+            core = core.startsWith(mark) ? core.mid(mark.size()) : core.left(core.size() - mark.size());
+            signSeen = changed = true;
+        } else if (!currencySeen && (startsWithAny(core, symbols, &mark) || endsWithAny(core, symbols, &mark))) {
+            core = core.startsWith(mark) ? core.mid(mark.size()) : core.left(core.size() - mark.size());
+            currencySeen = changed = true;
+        }
+        core = core.trimmed();
+    }
+
+    if (core.isEmpty() || (!core.at(0).isDigit() && !core.startsWith(loc.decimalPoint())))
+        return 0;
+    const double value = loc.toDouble(core, &good);
+    if (!good || !std::isfinite(value)) {
+        good = false;
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    parseNumber(text, &ok);
+    return ok;
+}
+
+QDate parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    QRegularExpressionMatch m = iso.match(t);
+    if (m.hasMatch())
+        return makeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+
+    static const QRegularExpression medium(
+        QStringLiteral("^(\\d{1,2})[\\s\\-/]+([A-Za-z]{3,9})\\.?[\\s\\-/]+(\\d{2}|\\d{4})$"));
+    m = medium.match(t);
+    if (m.hasMatch()) {
+        const int month = englishMonth(m.captured(2));
+        if (month == 0)
+            return QDate();
+        return makeDate(fullYear(m.captured(3)), month, m.captured(1).toInt());
+    }
+
+    return parseShortDate(t);
+}
+}
