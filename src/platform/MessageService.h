@@ -56,4 +56,7 @@ class ScopedScriptedMessages : public ScriptedMessages
 public:
     ScopedScriptedMessages();
     ~ScopedScriptedMessages() override;
+
+private:
+    MessageService* m_previous = nullptr;   // put back when the scope ends
 };

@@ -1,0 +1,137 @@
+#include "DialogService.h"
+#include "AppInfo.h"
+#include "HelpService.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QShortcut>
+
+namespace {
+// "*.tvl" -> "tvl": what a file name typed without an extension gets in a save dialog.
+QString suffixOfFilter(const QString& filter)
+{
+    static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.([A-Za-z0-9_]+)[\\s)]"));
+    const QRegularExpressionMatch m = firstPattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+class RealDialogs : public DialogService
+{
+public:
+    QString openFile(QWidget* owner, const FileDialogRequest& request) override
+    {
+        return run(owner, request, false);
+    }
+    QString saveFile(QWidget* owner, const FileDialogRequest& request) override
+    {
+        return run(owner, request, true);
+    }
+
+private:
+    static QString run(QWidget* owner, const FileDialogRequest& request, bool save)
+    {
+        QFileDialog dialog(owner ? owner : QApplication::activeWindow(), request.title, request.folder,
+                           request.filter);
+        if (save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+            const QString suffix = suffixOfFilter(request.filter);
+            if (!suffix.isEmpty())
+                dialog.setDefaultSuffix(suffix);
+            if (!request.proposedName.isEmpty())
+                dialog.selectFile(request.proposedName);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        if (request.helpContext > 0) {
+            const QString helpFile = AppInfo::exeName() + QStringLiteral(".hlp");
+            const long context = request.helpContext;
+            auto* f1 = new QShortcut(QKeySequence::HelpContents, &dialog);
+            QObject::connect(f1, &QShortcut::activated, &dialog,
+                             [&dialog, helpFile, context] { HelpService::showContext(helpFile, context, &dialog); });
+        }
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        const QStringList files = dialog.selectedFiles();
+        return files.isEmpty() ? QString() : files.first();
+    }
+};
+
+RealDialogs& realDialogs()
+{
+    static RealDialogs dialogs;
+    return dialogs;
+}
+
+DialogService* g_dialogs = nullptr;
+
+QString nextAnswer(ScriptedDialogs& d, const FileDialogRequest& request)
+{
+    d.requests.append(request);
+    return d.answers.isEmpty() ? QString() : d.answers.dequeue();
+}
+}
+
+DialogService& dialogService()
+{
+    return g_dialogs ? *g_dialogs : realDialogs();
+}
+
+void setDialogService(DialogService* service)
+{
+    g_dialogs = service;
+}
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    setDialogService(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    if (g_dialogs == this)
+        setDialogService(nullptr);
+}
+
+QString ScriptedDialogs::openFile(QWidget*, const FileDialogRequest& request)
+{
+    return nextAnswer(*this, request);
+}
+
+QString ScriptedDialogs::saveFile(QWidget*, const FileDialogRequest& request)
+{
+    return nextAnswer(*this, request);
+}
+
+QString qtFilterFromPipes(const QString& pipes)
+{
+    if (!pipes.contains(QLatin1Char('|')))
+        return pipes;   // already a Qt filter (or a bare description)
+
+    // A description's own "(...)" is replaced when it lists patterns, so Qt reads the real ones.
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\(([^()]*[*.][^()]*)\\)\\s*$"));
+    const QStringList parts = pipes.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i < parts.size(); i += 2) {
+        QString description = parts.at(i).trimmed();
+        const QString patternText = i + 1 < parts.size() ? parts.at(i + 1) : QString();
+        QStringList patterns;
+        for (QString p : patternText.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts)) {
+            // "*.*" means every file, with or without a dot in the name.
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+            if (!patterns.contains(p))
+                patterns.append(p);
+        }
+        if (description.isEmpty() && patterns.isEmpty())
+            continue;   // the empty piece after a trailing '|'
+        if (patterns.isEmpty())
+            patterns.append(QStringLiteral("*"));
+        description.remove(trailingPatterns);
+        const QString list = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters.append(description.isEmpty() ? list : description + QLatin1Char(' ') + list);
+    }
+    return filters.join(QStringLiteral(";;"));
+}
