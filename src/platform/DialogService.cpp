@@ -3,18 +3,9 @@
 #include "HelpService.h"
 #include <QApplication>
 #include <QFileDialog>
-#include <QRegularExpression>
 #include <QShortcut>
 
 namespace {
-// "*.tvl" -> "tvl": what a file name typed without an extension gets in a save dialog.
-QString suffixOfFilter(const QString& filter)
-{
-    static const QRegularExpression firstPattern(QStringLiteral("\\(\\s*\\*\\.([A-Za-z0-9_]+)[\\s)]"));
-    const QRegularExpressionMatch m = firstPattern.match(filter);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 class RealDialogs : public DialogService
 {
 public:
@@ -36,9 +27,7 @@ private:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-            const QString suffix = suffixOfFilter(request.filter);
-            if (!suffix.isEmpty())
-                dialog.setDefaultSuffix(suffix);
+            // The name is used as typed: no extension is added to it.
             if (!request.proposedName.isEmpty())
                 dialog.selectFile(request.proposedName);
         } else {
