@@ -1,0 +1,77 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Database;
+class QAction;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+class Workspace;
+
+// Brimlet's one window: picks a company database file and compacts it, repairs it or
+// writes a report of its properties. Remembers the last file between runs.
+class FrmBrimlet : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit FrmBrimlet(QWidget* parent = nullptr);
+    ~FrmBrimlet() override;
+
+    // The selected database file; empty when none.
+    QString DatabasePath;
+    // Its length in bytes as of the last Initialize.
+    qint64 DatabaseSize = 0;
+    std::shared_ptr<Workspace> WrkJet;
+    std::shared_ptr<Database> dbsUtils;
+
+    // Shows the written report; the user's text editor unless replaced (tests do).
+    std::function<void(const QString& file)> openReport;
+
+    bool DatabaseSelect();
+    bool DatabaseOpen();
+    bool DatabaseCompact();
+    bool DatabaseRepair();
+    void DatabaseReport();
+    // Makes `path` the selected database and remembers it, as a choice in the open dialog does.
+    void DatabaseSet(const QString& path);
+
+    void Initialize();
+    void FormTitle();
+    void FormatToolBar(QToolBar* toolbar);
+    void FormatStatusBar(QStatusBar* statusBar);
+    void SysMessage(const QString& text);
+    void TbToolBar_ButtonClick(const QString& key);
+    void HelpContents();
+
+    static bool FileExists(const QString& fileName);
+    // The file's length in bytes; -1 when it cannot be read.
+    static qint64 FileLength(const QString& filePath);
+    // The file name part of a path, after the last "/" or "\".
+    static QString GetBasename(const QString& fullpath);
+    // Whole number with the regional digit grouping; 0 gives an empty text.
+    static QString GroupedNumber(qint64 value);
+    // Where the report is written: "Brimle.txt" in the program's folder, or the user's
+    // data folder when the program's folder cannot be written.
+    static QString ReportPath();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    static void FileRemove(const QString& path);
+    void buildMenus();
+    void placeWindow();
+    void Load();
+    QLabel* panel(const char* key) const;
+    void showSize(qint64 size);
+
+    QToolBar* TbToolBar = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuRepair = nullptr;
+    QAction* mnuCompact = nullptr;
+    QAction* mnuReport = nullptr;
+};
