@@ -3,6 +3,7 @@
 #include "HelpService.h"
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QShortcut>
 
 namespace {
