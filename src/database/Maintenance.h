@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// Compaction and repair of a company database file, done so that a failure never leaves
+// the user with less than they had.
+namespace Maintenance {
+
+struct TableCount
+{
+    QString table;
+    long saved = 0;   // rows copied into the rebuilt file
+    long lost = 0;    // rows that could not be read
+};
+
+struct RepairResult
+{
+    bool wasDamaged = false;
+    QString damagedCopy;        // where the damaged original was kept aside
+    QList<TableCount> tables;
+};
+
+// Rewrites `path` without wasted space: the file is copied to `backup`, compacted into a
+// temporary file beside it, the result checked (it opens, passes the integrity check,
+// every table holds as many rows as before), then renamed over `path`; the backup is
+// removed at the end. On failure `path` is unchanged. Throws DbError/AppError.
+void CompactDatabase(const QString& path, const QString& backup, const QString& password);
+
+// Checks the file; when it is damaged, rebuilds it from the schema with every row that can
+// still be read, keeping the damaged original aside. Throws when the file cannot be read as
+// a company database at all (it is then left untouched).
+RepairResult RepairDatabase(const QString& path, const QString& password);
+}
