@@ -88,12 +88,16 @@ void open(const QString& helpFile, const QString& page, QWidget* owner)
 namespace HelpService {
 QString pageFor(const QString& helpFile, long context)
 {
-    Q_UNUSED(helpFile)
     if (context > 0) {
         const QString page = QStringLiteral(":/help/%1.html").arg(context);
         if (QFile::exists(page))
             return QLatin1String("qrc") + page;
     }
+    // Each program's help starts at its own page ("Brimlet.hlp" -> brimlet.html); Tavrel's
+    // is the contents page.
+    const QString own = QStringLiteral(":/help/%1.html").arg(QFileInfo(helpFile).completeBaseName().toLower());
+    if (!helpFile.startsWith(QLatin1String("Tavrel"), Qt::CaseInsensitive) && QFile::exists(own))
+        return QLatin1String("qrc") + own;
     return QStringLiteral("qrc:/help/index.html");
 }
 

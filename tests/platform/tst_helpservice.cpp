@@ -41,8 +41,9 @@ private slots:
         QCOMPARE(HelpService::pageFor("Tavrel.hlp", 987654), QString("qrc:/help/index.html"));
         QCOMPARE(HelpService::pageFor("Tavrel.hlp", 0), QString("qrc:/help/index.html"));
         HelpService::showContext("Tavrel.hlp", 987654);
-        HelpService::showIndex("Brimlet.hlp");
-        QCOMPARE(g_pages, QStringList({"qrc:/help/index.html", "qrc:/help/index.html"}));
+        HelpService::showIndex("Tavrel.hlp");
+        HelpService::showIndex("Brimlet.hlp");   // each program starts at its own page
+        QCOMPARE(g_pages, QStringList({"qrc:/help/index.html", "qrc:/help/index.html", "qrc:/help/brimlet.html"}));
     }
 
     void contextWithPageShowsIt()

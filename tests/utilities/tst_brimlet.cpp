@@ -462,7 +462,6 @@ private slots:
         auto w = window();
         trigger(*w, "HELP");
         QVERIFY(m_msgs->shown.isEmpty());
-        QEXPECT_FAIL("", "the help service shows the contents page for every help file", Continue);
         QCOMPARE(g_helpPage, QStringLiteral("qrc:/help/brimlet.html"));
     }
 };
