@@ -34,6 +34,8 @@ public:
     // Name = value pairs: engine version, page size, page count, free pages, encoding,
     // journal mode, schema version, user version, and each TavrelMeta row except the
     // password verifier. A property that cannot be read has an empty value.
+    // Names: "Engine version", "Page size", "Page count", "Free pages", "Encoding",
+    // "Journal mode", "Schema version", "User version", then the TavrelMeta names.
     QList<QPair<QString, QString>> Properties();
 
     void Close();
@@ -47,7 +49,13 @@ private:
     Database() = default;
     friend class Workspace;
     friend class Recordset;
+    void requireOpen() const;
     sqlite3* m_db = nullptr;
+    // The workspace's transaction level when this file was opened: only levels begun
+    // after it apply to this file.
+    int m_txBase = 0;
+    // Open record sets on this file, let go of at Close.
+    std::vector<Recordset*> m_recordsets;
     QString m_path;
     bool m_exclusive = false;
     bool m_readOnly = false;

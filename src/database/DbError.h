@@ -23,4 +23,6 @@ constexpr long ItemNotFound = 3265;        // "Item not found in this collection
 constexpr long NotCompanyDatabase = 3343;  // "Unrecognized database format '<path>'."
 constexpr long NoKey = 3251;               // "Operation is not supported for this type of object."
 constexpr long TransactionState = 3034;    // "You tried to commit or rollback without first beginning a transaction."
+constexpr long RecordDeleted = 3167;       // "Record is deleted." (by someone else, before Update)
+constexpr long DatabaseExists = 3204;      // "Database '<path>' already exists."
 }

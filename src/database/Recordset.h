@@ -90,6 +90,10 @@ public:
 private:
     Recordset() = default;
     friend class Database;
+    static std::unique_ptr<Recordset> open(Database& db, const QString& source, int type, int options,
+                                           const QVariantList& params);
+    // The database is closing: drop it and every statement on it.
+    void detach();
     struct Impl;
     std::unique_ptr<Impl> d;
     int m_type = dbOpenDynaset;

@@ -43,5 +43,7 @@ private:
     QString m_user;
     int m_level = 0;
     std::vector<std::weak_ptr<Database>> m_databases;
+    std::weak_ptr<Workspace> m_self;  // handed to each database it opens
+    std::vector<std::shared_ptr<Database>> openDatabases();
     friend class Database;
 };

@@ -1,0 +1,920 @@
+#include "Recordset.h"
+#include "Database.h"
+#include "DbError.h"
+#include "SqliteSupport.h"
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+constexpr long kInvalidArgument = 3001;
+
+[[noreturn]] void noCurrentRecord() { throw DbError(DbErr::NoCurrentRecord, QStringLiteral("No current record.")); }
+[[noreturn]] void notSupported()
+{
+    throw DbError(DbErr::NoKey, QStringLiteral("Operation is not supported for this type of object."));
+}
+[[noreturn]] void itemNotFound() { throw DbError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection.")); }
+[[noreturn]] void readOnlyObject()
+{
+    throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+}
+
+QString columnText(sqlite3_stmt* stmt, int col)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)) : QString();
+}
+
+QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+// A bare name (or one in brackets) opens the whole table; anything else is a query.
+bool isTableName(const QString& source)
+{
+    static const QRegularExpression query(QStringLiteral(R"(^\s*(SELECT|WITH|VALUES|PRAGMA|EXPLAIN)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return !query.match(source).hasMatch();
+}
+
+// The table's INTEGER PRIMARY KEY column, i.e. the row id under another name; empty
+// when it has none.
+QString rowidAlias(sqlite3* db, const QString& table)
+{
+    Sql::Statement info(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"));
+    info.bindAll({table});
+    QString alias;
+    int keyColumns = 0;
+    while (info.step()) {
+        ++keyColumns;
+        if (columnText(info.get(), 1) == QLatin1String("INTEGER"))
+            alias = columnText(info.get(), 0);
+    }
+    if (keyColumns != 1 || alias.isEmpty())
+        return QString();
+    // A WITHOUT ROWID table keeps its primary key in an index of origin 'pk'.
+    Sql::Statement indexes(db, QStringLiteral("SELECT count(*) FROM pragma_index_list(?) WHERE origin = 'pk'"));
+    indexes.bindAll({table});
+    return indexes.step() && sqlite3_column_int(indexes.get(), 0) == 0 ? alias : QString();
+}
+
+struct Column
+{
+    QString name;    // as the query names it
+    QString table;   // table it comes from, empty for an expression
+    QString origin;  // its name in that table
+    Value::Kind kind = Value::Kind::Null;
+    bool writable = false;  // a column of the base table
+};
+
+// Criteria with its `?` parameters renumbered to follow the row's column parameters,
+// and the identifiers it mentions (to know which columns to supply).
+struct Criteria
+{
+    QString text;
+    QStringList identifiers;
+    int params = 0;
+};
+
+// Copies a quoted run starting at `i` (closing char `close`, doubled to escape it) and
+// returns the index after it.
+qsizetype quotedEnd(const QString& in, qsizetype i, QChar close)
+{
+    qsizetype j = i + 1;
+    while (j < in.size()) {
+        if (in[j] == close) {
+            if (close != QLatin1Char(']') && j + 1 < in.size() && in[j + 1] == close) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return in.size();
+}
+
+Criteria parseCriteria(const QString& in, int offset)
+{
+    Criteria out;
+    out.text.reserve(in.size() + 16);
+    const qsizetype n = in.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = in[i];
+        const QChar next = i + 1 < n ? in[i + 1] : QChar();
+        qsizetype j = i + 1;
+        if (c == QLatin1Char('\'')) {
+            j = quotedEnd(in, i, c);
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            j = quotedEnd(in, i, close);
+            QString name = in.mid(i + 1, std::max<qsizetype>(0, j - i - 2));
+            if (close != QLatin1Char(']'))
+                name.replace(QString(2, close), QString(close));
+            out.identifiers << name;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            j = in.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            j = in.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+        } else if (c == QLatin1Char('?')) {
+            while (j < n && in[j].isDigit())
+                ++j;
+            // SQLite numbers a bare ? one past the highest number used so far.
+            const int number = j > i + 1 ? in.mid(i + 1, j - i - 1).toInt() : out.params + 1;
+            if (number < 1)
+                throw DbError(SQLITE_RANGE, QStringLiteral("Parameter numbers start at 1: '%1'.").arg(in));
+            out.params = std::max(out.params, number);
+            out.text += QLatin1Char('?') + QString::number(number + offset);
+            i = j;
+            continue;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            while (j < n && (in[j].isLetterOrNumber() || in[j] == QLatin1Char('_') || in[j] == QLatin1Char('$')))
+                ++j;
+            out.identifiers << in.mid(i, j - i);
+        } else if (c.isDigit()) {
+            // A number such as 1e5 or 0x1F is not a name.
+            while (j < n && (in[j].isLetterOrNumber() || in[j] == QLatin1Char('.')))
+                ++j;
+        }
+        out.text += QStringView(in).mid(i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+}
+
+struct Recordset::Impl
+{
+    Recordset* self = nullptr;
+    Database* db = nullptr;
+    bool open = true;
+    bool readOnly = false;
+    bool forward = false;
+    QString sql;  // what is run (and run again by Requery)
+    QVariantList params;
+    QString table;  // set when opened by table name
+    struct Filter
+    {
+        QString criteria;
+        QVariantList params;
+    };
+    std::vector<Filter> filters;  // a Filtered snapshot applies these after running sql
+
+    std::vector<Column> columns;  // a hidden row id comes last, after the visible ones
+    int visible = 0;
+    int width = 0;
+    QHash<QString, int> byName;  // case-folded name -> first column of that name
+
+    QString baseTable;
+    int keyCol = -1;       // column holding the key (possibly hidden)
+    int keyAliasCol = -1;  // visible column that is the table's INTEGER PRIMARY KEY, if any
+    QString keyWhere;      // how the key column is named in the base table
+
+    // Rows, row-major; a forward-only set keeps only the current row.
+    std::vector<QVariant> values;
+    long rows = 0;
+    long pos = 0;
+    bool onDeleted = false;  // the current row was just deleted
+    Sql::Statement stream;
+    long fetched = 0;
+
+    enum class Mode { None, Add, Edit };
+    Mode mode = Mode::None;
+    std::vector<QVariant> buffer;
+    std::vector<bool> dirty;
+    bool noMatch = false;
+
+    sqlite3* handle() const
+    {
+        if (!open || !db || !db->m_db)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        return db->m_db;
+    }
+
+    bool hasCurrent() const
+    {
+        if (onDeleted || pos < 0)
+            return false;
+        return forward ? pos < fetched : pos < rows;
+    }
+    const QVariant* currentRow() const
+    {
+        if (!hasCurrent())
+            noCurrentRecord();
+        return forward ? values.data() : values.data() + std::size_t(pos) * std::size_t(width);
+    }
+    QVariant* currentRow() { return const_cast<QVariant*>(std::as_const(*this).currentRow()); }
+    const QVariant* row(long r) const { return values.data() + std::size_t(r) * std::size_t(width); }
+
+    int index(const QString& name) const
+    {
+        const auto it = byName.constFind(name.toCaseFolded());
+        if (it != byName.constEnd())
+            return it.value();
+        // "Table.Column" picks a column by where it comes from.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            return -1;
+        const QString tablePart = Sql::unbracket(name.left(dot));
+        const QString columnPart = Sql::unbracket(name.mid(dot + 1));
+        for (int i = 0; i < visible; ++i) {
+            const Column& col = columns[std::size_t(i)];
+            if (col.table.compare(tablePart, Qt::CaseInsensitive) == 0
+                && (col.origin.compare(columnPart, Qt::CaseInsensitive) == 0
+                    || col.name.compare(columnPart, Qt::CaseInsensitive) == 0))
+                return i;
+        }
+        return -1;
+    }
+
+    void describe(sqlite3* h, sqlite3_stmt* stmt)
+    {
+        width = sqlite3_column_count(stmt);
+        visible = table.isEmpty() ? width : width - 1;
+        columns.assign(std::size_t(width), Column());
+        byName.clear();
+        for (int i = 0; i < width; ++i) {
+            Column& col = columns[std::size_t(i)];
+            col.name = fromUtf8(sqlite3_column_name(stmt, i));
+            col.table = fromUtf8(sqlite3_column_table_name(stmt, i));
+            col.origin = fromUtf8(sqlite3_column_origin_name(stmt, i));
+            col.kind = Value::kindOfDeclType(sqlite3_column_decltype(stmt, i));
+            const QString folded = col.name.toCaseFolded();
+            if (i < visible && !byName.contains(folded))  // a bare name picks the first of its name
+                byName.insert(folded, i);
+        }
+
+        baseTable.clear();
+        keyCol = keyAliasCol = -1;
+        keyWhere.clear();
+        if (!table.isEmpty()) {
+            baseTable = table;
+            keyCol = width - 1;
+            keyWhere = QStringLiteral("rowid");
+        }
+        QHash<QString, QString> aliases;  // table -> its row id column, looked up once
+        const auto aliasOf = [&](const QString& t) {
+            auto it = aliases.find(t.toCaseFolded());
+            if (it == aliases.end())
+                it = aliases.insert(t.toCaseFolded(), rowidAlias(h, t));
+            return it.value();
+        };
+        // Otherwise the base table is the first whose row id is among the columns.
+        for (int i = 0; i < width && keyCol < 0; ++i) {
+            const Column& col = columns[std::size_t(i)];
+            if (!col.table.isEmpty() && !col.origin.isEmpty()
+                && aliasOf(col.table).compare(col.origin, Qt::CaseInsensitive) == 0) {
+                baseTable = col.table;
+                keyCol = i;
+                keyWhere = Sql::quoteIdentifier(col.origin);
+            }
+        }
+        for (int i = 0; i < visible; ++i) {
+            Column& col = columns[std::size_t(i)];
+            col.writable = !baseTable.isEmpty() && !col.origin.isEmpty()
+                           && col.table.compare(baseTable, Qt::CaseInsensitive) == 0;
+            if (col.writable && keyAliasCol < 0 && aliasOf(baseTable).compare(col.origin, Qt::CaseInsensitive) == 0)
+                keyAliasCol = i;
+        }
+    }
+
+    // Runs the query: reads every row, or the first one of a forward-only set.
+    void run()
+    {
+        sqlite3* h = handle();
+        mode = Mode::None;
+        onDeleted = false;
+        noMatch = false;
+        stream = Sql::Statement();
+        values.clear();
+        rows = fetched = pos = 0;
+
+        Sql::Statement stmt(h, sql);
+        stmt.bindAll(params);
+        describe(h, stmt.get());
+        if (forward) {
+            stream = std::move(stmt);
+            values.resize(std::size_t(width));
+            fetchNext();
+            return;
+        }
+        materialize(stmt);
+        for (const Filter& f : filters)
+            applyFilter(f);
+    }
+
+    // Rows the query returns, or -1 when that cannot be told cheaply. Counting lets a big
+    // result go into one allocation: growing by doubling copies and touches the memory
+    // of a hundred thousand rows several times over.
+    long countRows(sqlite3* h) const
+    {
+        try {
+            // Line breaks keep a trailing "--" comment from swallowing the parenthesis.
+            Sql::Statement count(h, QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(sql));
+            count.bindAll(params);
+            if (count.step())
+                return long(sqlite3_column_int64(count.get(), 0));
+        } catch (const DbError&) {
+            // Not a plain query (a PRAGMA, a trailing semicolon): it grows as it reads.
+        }
+        return -1;
+    }
+
+    void materialize(Sql::Statement& stmt)
+    {
+        sqlite3_stmt* s = stmt.get();
+        // Kinds are resolved once per column; each row then costs only its values.
+        std::vector<Value::Kind> kinds(static_cast<std::size_t>(width));
+        for (int c = 0; c < width; ++c)
+            kinds[std::size_t(c)] = columns[std::size_t(c)].kind;
+        constexpr long kCountAfter = 1024;  // smaller results never pay for a count
+        values.reserve(std::size_t(width) * 64);
+        long count = 0;
+        while (stmt.step()) {
+            for (int c = 0; c < width; ++c)
+                values.emplace_back(Value::read(s, c, kinds[std::size_t(c)]));
+            if (++count == kCountAfter) {
+                const long total = countRows(stmt.db());
+                if (total > count)  // with room for some AddNews
+                    values.reserve(std::size_t(total + 64) * std::size_t(width));
+            }
+        }
+        rows = count;
+    }
+
+    bool fetchNext()
+    {
+        if (!stream)
+            return false;
+        if (!stream.step()) {
+            stream = Sql::Statement();
+            return false;
+        }
+        sqlite3_stmt* s = stream.get();
+        for (int c = 0; c < width; ++c)
+            values[std::size_t(c)] = Value::read(s, c, columns[std::size_t(c)].kind);
+        ++fetched;
+        return true;
+    }
+
+    // Evaluates criteria against rows by handing each row's values to SQLite as the
+    // columns of a one-row subquery, so the criteria are plain SQL with SQLite's own
+    // meaning and the values never become SQL text.
+    class Matcher
+    {
+    public:
+        Matcher(const Impl& rs, const QString& criteria, const QVariantList& userParams)
+        {
+            sqlite3* h = rs.handle();
+            const Criteria names = parseCriteria(criteria, 0);
+            std::vector<bool> used(std::size_t(rs.visible), false);
+            for (const QString& id : names.identifiers) {
+                const auto it = rs.byName.constFind(id.toCaseFolded());
+                if (it != rs.byName.constEnd())
+                    used[std::size_t(it.value())] = true;
+            }
+            for (int i = 0; i < rs.visible; ++i)
+                if (used[std::size_t(i)])
+                    m_columns.push_back(i);
+
+            const int offset = int(m_columns.size());
+            const Criteria parsed = parseCriteria(criteria, offset);
+            if (parsed.params != userParams.size())
+                throw DbError(SQLITE_RANGE, QStringLiteral("The criteria have %1 parameter(s) but %2 value(s) were given.")
+                                                .arg(parsed.params)
+                                                .arg(userParams.size()));
+            QStringList select;
+            for (int j = 0; j < offset; ++j) {
+                const Column& col = rs.columns[std::size_t(m_columns[std::size_t(j)])];
+                // The casts give each column the affinity its table column has, so "5"
+                // matches 5 in a number column as it would in the table; NOCASE makes
+                // text = compare the way users expect of references and names (it does
+                // nothing to numbers).
+                QString expr = QStringLiteral("?%1").arg(j + 1);
+                switch (col.kind) {
+                case Value::Kind::Integer:
+                case Value::Kind::Boolean:
+                    expr = QStringLiteral("CAST(%1 AS INTEGER)").arg(expr);
+                    break;
+                case Value::Kind::Real:
+                    expr = QStringLiteral("CAST(%1 AS REAL)").arg(expr);
+                    break;
+                case Value::Kind::Text:
+                case Value::Kind::Date:
+                    expr = QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+                    break;
+                case Value::Kind::Null:
+                case Value::Kind::Blob:
+                    break;
+                }
+                select << QStringLiteral("%1 COLLATE NOCASE AS %2").arg(expr, Sql::quoteIdentifier(col.name));
+            }
+            QString sql = QStringLiteral("SELECT (%1)").arg(parsed.text);
+            if (!select.isEmpty())
+                sql += QStringLiteral(" FROM (SELECT %1)").arg(select.join(QStringLiteral(", ")));
+            m_stmt = Sql::Statement(h, sql);
+            for (int k = 0; k < userParams.size(); ++k)
+                m_stmt.bind(offset + k + 1, userParams.at(k));
+        }
+
+        bool matches(const QVariant* row)
+        {
+            m_stmt.reset();
+            for (std::size_t j = 0; j < m_columns.size(); ++j)
+                m_stmt.bind(int(j) + 1, row[m_columns[j]]);
+            if (!m_stmt.step())
+                return false;
+            sqlite3_stmt* s = m_stmt.get();
+            switch (sqlite3_column_type(s, 0)) {
+            case SQLITE_NULL:
+                return false;
+            case SQLITE_INTEGER:
+                return sqlite3_column_int64(s, 0) != 0;
+            default:
+                return sqlite3_column_double(s, 0) != 0.0;
+            }
+        }
+
+    private:
+        Sql::Statement m_stmt;
+        std::vector<int> m_columns;
+    };
+
+    void applyFilter(const Filter& f)
+    {
+        Matcher m(*this, f.criteria, f.params);
+        long kept = 0;
+        for (long r = 0; r < rows; ++r) {
+            if (!m.matches(row(r)))
+                continue;
+            if (kept != r)
+                std::move(values.begin() + r * width, values.begin() + (r + 1) * width, values.begin() + kept * width);
+            ++kept;
+        }
+        values.resize(std::size_t(kept) * std::size_t(width));
+        rows = kept;
+    }
+
+    void find(long start, const QString& criteria, const QVariantList& userParams)
+    {
+        handle();
+        if (forward)
+            notSupported();
+        Matcher m(*this, criteria, userParams);
+        for (long r = std::max(0L, start); r < rows; ++r) {
+            if (m.matches(row(r))) {
+                mode = Mode::None;
+                pos = r;
+                onDeleted = false;
+                noMatch = false;
+                return;
+            }
+        }
+        noMatch = true;
+    }
+
+    void requireUpdatable() const
+    {
+        handle();
+        if (readOnly)
+            readOnlyObject();
+        if (keyCol < 0)
+            notSupported();
+    }
+
+    // Moving away from a row drops an unfinished AddNew or Edit, as the caller's
+    // forms expect.
+    void leaveRow()
+    {
+        handle();
+        mode = Mode::None;
+    }
+
+    // Refreshes the base table's columns of `target` from the stored row with `key`,
+    // so defaults, conversions and a new key show as the table has them.
+    void reread(QVariant* target, qlonglong key)
+    {
+        sqlite3* h = handle();
+        QStringList names;
+        std::vector<int> cols;
+        for (int i = 0; i < visible; ++i) {
+            if (columns[std::size_t(i)].writable) {
+                names << Sql::quoteIdentifier(columns[std::size_t(i)].origin);
+                cols.push_back(i);
+            }
+        }
+        target[keyCol] = key;
+        if (cols.empty())
+            return;
+        Sql::Statement stmt(h, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                   .arg(names.join(QStringLiteral(", ")), Sql::quoteIdentifier(baseTable), keyWhere));
+        stmt.bindAll({key});
+        if (!stmt.step())
+            return;
+        for (std::size_t j = 0; j < cols.size(); ++j)
+            target[cols[j]] = Value::read(stmt.get(), int(j), columns[std::size_t(cols[j])].kind);
+    }
+
+    qlonglong update()
+    {
+        sqlite3* h = handle();
+        if (mode == Mode::None)
+            throw DbError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        QStringList names;
+        QVariantList changed;
+        for (int i = 0; i < visible; ++i) {
+            if (dirty[std::size_t(i)]) {
+                names << Sql::quoteIdentifier(columns[std::size_t(i)].origin);
+                changed << buffer[std::size_t(i)];
+            }
+        }
+        const QString target = Sql::quoteIdentifier(baseTable);
+
+        if (mode == Mode::Add) {
+            QString insert;
+            if (names.isEmpty()) {
+                insert = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target);
+            } else {
+                QStringList marks;
+                for (qsizetype i = 0; i < names.size(); ++i)
+                    marks << QStringLiteral("?");
+                insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            }
+            Sql::Statement stmt(h, insert);
+            stmt.bindAll(changed);
+            stmt.step();
+            const qlonglong key = sqlite3_last_insert_rowid(h);
+            std::vector<QVariant> added = std::move(buffer);
+            for (int i = 0; i < visible; ++i)
+                if (!columns[std::size_t(i)].writable)
+                    added[std::size_t(i)] = QVariant();
+            reread(added.data(), key);
+            const bool atEnd = !onDeleted && pos >= rows;
+            values.insert(values.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+            ++rows;
+            if (atEnd)
+                pos = rows;  // still past the end; MoveLast reaches the new row
+            mode = Mode::None;
+            return key;
+        }
+
+        QVariant* current = currentRow();
+        const qlonglong oldKey = current[keyCol].toLongLong();
+        qlonglong newKey = oldKey;
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (const QString& name : std::as_const(names))
+                sets << name + QStringLiteral(" = ?");
+            Sql::Statement stmt(h, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                       .arg(target, sets.join(QStringLiteral(", ")), keyWhere));
+            changed << oldKey;
+            stmt.bindAll(changed);
+            stmt.step();
+            if (sqlite3_changes64(h) == 0) {
+                // The row was deleted since this set read it; writing by key elsewhere
+                // would change some other record.
+                mode = Mode::None;
+                throw DbError(DbErr::RecordDeleted,
+                              QStringLiteral("Record is deleted. The record no longer exists; it was deleted by "
+                                             "someone else after you began editing it."));
+            }
+            if (keyAliasCol >= 0 && dirty[std::size_t(keyAliasCol)])
+                newKey = buffer[std::size_t(keyAliasCol)].toLongLong();
+        }
+        std::copy(buffer.begin(), buffer.begin() + visible, current);
+        reread(current, newKey);
+        mode = Mode::None;
+        return newKey;
+    }
+
+    void remove()
+    {
+        sqlite3* h = handle();
+        requireUpdatable();
+        const QVariant* current = currentRow();
+        mode = Mode::None;
+        Sql::Statement stmt(h, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::quoteIdentifier(baseTable), keyWhere));
+        stmt.bindAll({current[keyCol]});
+        stmt.step();
+        // A row someone else already deleted is gone either way: it leaves this set too.
+        values.erase(values.begin() + pos * width, values.begin() + (pos + 1) * width);
+        --rows;
+        onDeleted = true;
+    }
+
+    void detachFromDatabase()
+    {
+        if (!db)
+            return;
+        auto& list = db->m_recordsets;
+        list.erase(std::remove(list.begin(), list.end(), self), list.end());
+        db = nullptr;
+    }
+};
+
+std::unique_ptr<Recordset> Recordset::open(Database& db, const QString& source, int type, int options,
+                                           const QVariantList& params)
+{
+    if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot && type != dbOpenForwardOnly)
+        throw DbError(kInvalidArgument, QStringLiteral("Invalid argument."));
+    std::unique_ptr<Recordset> rs(new Recordset);
+    rs->m_type = type;
+    rs->d = std::make_unique<Impl>();
+    Impl& d = *rs->d;
+    d.self = rs.get();
+    d.db = &db;
+    d.forward = type == dbOpenForwardOnly;
+    d.readOnly = type == dbOpenSnapshot || d.forward || (options & dbReadOnly) || db.m_readOnly;
+    d.params = params;
+    if (isTableName(source)) {
+        d.table = Sql::unbracket(source);
+        if (d.table.isEmpty())
+            throw DbError(kInvalidArgument, QStringLiteral("Invalid argument."));
+        // The row id comes last and stays hidden: it is the key even of a table without one.
+        d.sql = QStringLiteral("SELECT *, rowid FROM %1 ORDER BY rowid").arg(Sql::quoteIdentifier(d.table));
+    } else {
+        d.sql = source;
+    }
+    d.run();
+    db.m_recordsets.push_back(rs.get());
+    return rs;
+}
+
+void Recordset::detach()
+{
+    if (!d)
+        return;
+    d->stream = Sql::Statement();
+    d->db = nullptr;
+    d->open = false;
+    d->values.clear();
+    d->rows = d->fetched = 0;
+}
+
+Recordset::~Recordset() { Close(); }
+
+void Recordset::Close()
+{
+    if (!d || !d->open)
+        return;
+    d->stream = Sql::Statement();
+    d->detachFromDatabase();
+    d->open = false;
+    d->values = {};
+    d->rows = d->fetched = 0;
+    d->mode = Impl::Mode::None;
+}
+
+bool Recordset::isOpen() const { return d && d->open && d->db; }
+
+bool Recordset::updatable() const { return isOpen() && !d->readOnly && d->keyCol >= 0; }
+
+bool Recordset::Eof() const
+{
+    d->handle();
+    if (d->onDeleted)
+        return false;
+    return d->forward ? d->pos >= d->fetched : (d->rows == 0 || d->pos >= d->rows);
+}
+
+bool Recordset::Bof() const
+{
+    d->handle();
+    if (d->onDeleted)
+        return false;
+    return d->forward ? d->fetched == 0 : (d->rows == 0 || d->pos < 0);
+}
+
+void Recordset::MoveFirst()
+{
+    d->leaveRow();
+    if (d->forward)
+        notSupported();
+    if (d->rows == 0)
+        noCurrentRecord();
+    d->pos = 0;
+    d->onDeleted = false;
+}
+
+void Recordset::MoveLast()
+{
+    d->leaveRow();
+    if (d->forward)
+        notSupported();
+    if (d->rows == 0)
+        noCurrentRecord();
+    d->pos = d->rows - 1;
+    d->onDeleted = false;
+}
+
+void Recordset::MoveNext()
+{
+    d->leaveRow();
+    if (d->forward) {
+        if (d->pos >= d->fetched)
+            noCurrentRecord();
+        d->pos = d->fetchNext() ? d->fetched - 1 : d->fetched;
+        return;
+    }
+    if (d->onDeleted) {
+        // The row after the deleted one now has its place.
+        d->onDeleted = false;
+        return;
+    }
+    if (d->pos >= d->rows)
+        noCurrentRecord();
+    ++d->pos;
+}
+
+void Recordset::MovePrevious()
+{
+    d->leaveRow();
+    if (d->forward)
+        notSupported();
+    if (d->onDeleted) {
+        d->onDeleted = false;
+        d->pos = std::max(d->pos - 1, -1L);
+        return;
+    }
+    if (d->pos < 0 || d->rows == 0)
+        noCurrentRecord();
+    d->pos = std::min(d->pos, d->rows) - 1;
+}
+
+long Recordset::RecordCount() const
+{
+    d->handle();
+    return d->forward ? d->fetched : d->rows;
+}
+
+long Recordset::AbsolutePosition() const
+{
+    d->handle();
+    return d->hasCurrent() ? d->pos : -1;
+}
+
+void Recordset::setAbsolutePosition(long index)
+{
+    d->leaveRow();
+    if (d->forward)
+        notSupported();
+    if (index < 0 || index >= d->rows)
+        noCurrentRecord();
+    d->pos = index;
+    d->onDeleted = false;
+}
+
+void Recordset::FindFirst(const QString& criteria, const QVariantList& params) { d->find(0, criteria, params); }
+
+void Recordset::FindNext(const QString& criteria, const QVariantList& params)
+{
+    d->find(d->onDeleted ? d->pos : d->pos + 1, criteria, params);
+}
+
+bool Recordset::NoMatch() const { return d->noMatch; }
+
+std::unique_ptr<Recordset> Recordset::Filtered(const QString& criteria, const QVariantList& params) const
+{
+    d->handle();
+    if (d->forward)
+        notSupported();
+    Impl::Matcher matcher(*d, criteria, params);
+
+    std::unique_ptr<Recordset> rs(new Recordset);
+    rs->m_type = dbOpenSnapshot;
+    rs->d = std::make_unique<Impl>();
+    Impl& f = *rs->d;
+    f.self = rs.get();
+    f.db = d->db;
+    f.readOnly = true;
+    f.sql = d->sql;
+    f.params = d->params;
+    f.table = d->table;
+    f.filters = d->filters;
+    f.filters.push_back({criteria, params});
+    f.columns = d->columns;
+    f.visible = d->visible;
+    f.width = d->width;
+    f.byName = d->byName;
+    f.baseTable = d->baseTable;
+    f.keyCol = d->keyCol;
+    f.keyAliasCol = d->keyAliasCol;
+    f.keyWhere = d->keyWhere;
+    for (long r = 0; r < d->rows; ++r) {
+        const QVariant* row = d->row(r);
+        if (matcher.matches(row)) {
+            f.values.insert(f.values.end(), row, row + d->width);
+            ++f.rows;
+        }
+    }
+    d->db->m_recordsets.push_back(rs.get());
+    return rs;
+}
+
+int Recordset::FieldCount() const
+{
+    d->handle();
+    return d->visible;
+}
+
+QString Recordset::FieldName(int index) const
+{
+    d->handle();
+    if (index < 0 || index >= d->visible)
+        itemNotFound();
+    return d->columns[std::size_t(index)].name;
+}
+
+Value::Kind Recordset::FieldKind(int index) const
+{
+    d->handle();
+    if (index < 0 || index >= d->visible)
+        itemNotFound();
+    return d->columns[std::size_t(index)].kind;
+}
+
+int Recordset::FieldIndex(const QString& name) const
+{
+    d->handle();
+    return d->index(name);
+}
+
+QVariant Recordset::Field(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        itemNotFound();
+    return Field(index);
+}
+
+QVariant Recordset::Field(int index) const
+{
+    d->handle();
+    if (index < 0 || index >= d->visible)
+        itemNotFound();
+    if (d->mode != Impl::Mode::None)
+        return d->buffer[std::size_t(index)];
+    return d->currentRow()[index];
+}
+
+void Recordset::AddNew()
+{
+    d->requireUpdatable();
+    d->mode = Impl::Mode::Add;
+    d->buffer.assign(std::size_t(d->width), QVariant());
+    d->dirty.assign(std::size_t(d->width), false);
+}
+
+void Recordset::Edit()
+{
+    d->requireUpdatable();
+    const QVariant* row = d->currentRow();
+    d->mode = Impl::Mode::Edit;
+    d->buffer.assign(row, row + d->width);
+    d->dirty.assign(std::size_t(d->width), false);
+}
+
+void Recordset::SetField(const QString& name, const QVariant& value)
+{
+    d->handle();
+    if (d->mode == Impl::Mode::None)
+        throw DbError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const int index = d->index(name);
+    if (index < 0)
+        itemNotFound();
+    if (!d->columns[std::size_t(index)].writable)
+        throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. Field '%1' is not a column of table '%2'.")
+                                           .arg(name, d->baseTable));
+    d->buffer[std::size_t(index)] = value;
+    d->dirty[std::size_t(index)] = true;
+}
+
+qlonglong Recordset::Update() { return d->update(); }
+
+void Recordset::CancelUpdate()
+{
+    d->handle();
+    if (d->mode == Impl::Mode::None)
+        throw DbError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    d->mode = Impl::Mode::None;
+    d->buffer.clear();
+    d->dirty.clear();
+}
+
+bool Recordset::editing() const { return d && d->mode != Impl::Mode::None; }
+
+void Recordset::Delete() { d->remove(); }
+
+qlonglong Recordset::Key() const
+{
+    if (!isOpen() || d->keyCol < 0 || !d->hasCurrent())
+        return -1;
+    const QVariant key = d->currentRow()[d->keyCol];
+    return key.isNull() ? -1 : key.toLongLong();
+}
+
+void Recordset::Requery() { d->run(); }
