@@ -13,7 +13,7 @@ constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 // A verifier comes from the file, so its numbers are not trusted: a huge iteration count
 // would hang the open and a tiny hash would be easy to match.
-constexpr int kMaxIterations = 10000000;
+constexpr int kMaxIterations = 1000000;
 constexpr int kMinHashBytes = 16;
 const QLatin1String kScheme("pbkdf2-sha256");
 

@@ -24,8 +24,10 @@ public:
 
     // Opens a company database file. `connect` is ";pwd=" + the database password.
     // exclusive: no other process can open the file while this one has it (the second
-    // gets "database is locked"). Throws DbError when the file is missing, is not a company
-    // database, is damaged, is locked or the password does not match its verifier.
+    // gets "database is locked"). A file opened exclusive and readOnly can only hold the
+    // read lock: others may still read it, but none can write it. Throws DbError when the
+    // file is missing, is not a company database, is damaged, is locked, is read-only but
+    // opened for changes (ReadOnly), or the password does not match its verifier.
     std::shared_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool readOnly,
                                            const QString& connect);
 

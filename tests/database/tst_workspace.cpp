@@ -55,15 +55,24 @@ struct ProcessResult
 };
 
 // The sqlite3 shell is a real second process opening the file.
-ProcessResult otherProcessReads(const QString& path)
+ProcessResult otherProcessRuns(const QString& path, const QString& sql)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/sqlite3"),
-            {path, QStringLiteral("SELECT Value FROM TavrelMeta WHERE Name = 'Format';")});
+    p.start(QStringLiteral("/usr/bin/sqlite3"), {path, sql});
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+ProcessResult otherProcessReads(const QString& path)
+{
+    return otherProcessRuns(path, QStringLiteral("SELECT Value FROM TavrelMeta WHERE Name = 'Format';"));
+}
+
+ProcessResult otherProcessWrites(const QString& path)
+{
+    return otherProcessRuns(path, QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES ('other');"));
 }
 }
 
@@ -243,35 +252,49 @@ private slots:
     void exclusiveOpenLocksOutOthers_data()
     {
         QTest::addColumn<bool>("exclusive");
-        QTest::newRow("exclusive (Tavrel)") << true;
-        QTest::newRow("shared (Brimlet)") << false;
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("othersRead");
+        QTest::addColumn<bool>("othersWrite");
+        QTest::newRow("exclusive (Tavrel)") << true << false << false << false;
+        QTest::newRow("exclusive, read-only") << true << true << true << false;
+        QTest::newRow("shared (Brimlet)") << false << false << true << true;
     }
 
     void exclusiveOpenLocksOutOthers()
     {
         QFETCH(bool, exclusive);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, othersRead);
+        QFETCH(bool, othersWrite);
         if (!QFileInfo::exists(QStringLiteral("/usr/bin/sqlite3")))
             QSKIP("the sqlite3 shell is not installed");
         const QString path = freshCopy();
-        auto db = m_ws->OpenDatabase(path, exclusive, false, connectString());
+        auto db = m_ws->OpenDatabase(path, exclusive, readOnly, connectString());
         auto second = Workspace::CreateWorkspace(QStringLiteral("second"), QString(), QString());
         // Checked straight after opening, and again after work that must not give the lock away.
         for (const bool afterWork : {false, true}) {
             if (afterWork) {
                 m_ws->BeginTrans();
-                db->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("30 days")});
+                if (readOnly)
+                    db->OpenRecordset(QStringLiteral("Customers"), dbOpenTable);
+                else
+                    db->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("30 days")});
                 m_ws->CommitTrans();
             }
-            const ProcessResult whileOpen = otherProcessReads(path);
+            const ProcessResult read = otherProcessReads(path);
+            const ProcessResult write = otherProcessWrites(path);
             const long inProcess = errorOf([&] { second->OpenDatabase(path, false, true, connectString()); });
-            if (exclusive) {
-                QVERIFY(whileOpen.exitCode != 0);
-                QVERIFY2(whileOpen.err.contains(QLatin1String("database is locked")), qPrintable(whileOpen.err));
-                QCOMPARE(inProcess, long(SQLITE_BUSY));
-            } else {
-                QCOMPARE(whileOpen.out, QLatin1String(Schema::kFormatValue));
+            if (othersRead) {
+                QCOMPARE(read.out, QLatin1String(Schema::kFormatValue));
                 QCOMPARE(inProcess, 0L);
+            } else {
+                QVERIFY(read.exitCode != 0);
+                QVERIFY2(read.err.contains(QLatin1String("database is locked")), qPrintable(read.err));
+                QCOMPARE(inProcess, long(SQLITE_BUSY));
             }
+            QCOMPARE(write.exitCode == 0, othersWrite);
+            if (!othersWrite)
+                QVERIFY2(write.err.contains(QLatin1String("database is locked")), qPrintable(write.err));
         }
 
         db->Close();
