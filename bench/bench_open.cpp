@@ -55,11 +55,25 @@ void OpenCompanyDatabase(benchmark::State& state)
             state.SkipWithError("no company details");
             return;
         }
+        benchmark::DoNotOptimize(o.invoices.get());
+    }
+}
+BENCHMARK(OpenCompanyDatabase)->Unit(benchmark::kMillisecond);
+
+// The same, then every row of the three lists read as a window first showing them would.
+void OpenAndReadAllLists(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CompanyDatabase::Opened o = CompanyDatabase::open(g_path);
+        for (Recordset* rs : {o.customers.get(), o.products.get(), o.invoices.get()}) {
+            rs->MoveLast();
+            benchmark::DoNotOptimize(rs->Field(0));
+        }
         state.counters["rows"] = double(o.customers->RecordCount() + o.products->RecordCount()
                                         + o.invoices->RecordCount());
     }
 }
-BENCHMARK(OpenCompanyDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAndReadAllLists)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)

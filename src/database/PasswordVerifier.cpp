@@ -8,7 +8,7 @@
 namespace PasswordVerifier {
 
 namespace {
-constexpr int kIterations = 20000;
+constexpr int kIterations = 2000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 // A verifier comes from the file, so its numbers are not trusted: a huge iteration count

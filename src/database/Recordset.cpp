@@ -153,6 +153,8 @@ struct Recordset::Impl
     bool open = true;
     bool readOnly = false;
     bool forward = false;
+    bool deferred = false;  // rows are read at the first use, not when (re)opened
+    bool loaded = true;
     QString sql;  // what is run (and run again by Requery)
     QVariantList params;
     QString table;  // set when opened by table name
@@ -281,7 +283,8 @@ struct Recordset::Impl
         }
     }
 
-    // Runs the query: reads every row, or the first one of a forward-only set.
+    // Runs the query: reads every row, or the first one of a forward-only set. A deferred
+    // set only checks the query and learns its columns; its rows come with ensureLoaded.
     void run()
     {
         sqlite3* h = handle();
@@ -295,6 +298,11 @@ struct Recordset::Impl
         Sql::Statement stmt(h, sql);
         stmt.bindAll(params);
         describe(h, stmt.get());
+        if (deferred && !forward) {
+            loaded = false;
+            return;
+        }
+        loaded = true;
         if (forward) {
             stream = std::move(stmt);
             values.resize(std::size_t(width));
@@ -304,6 +312,26 @@ struct Recordset::Impl
         materialize(stmt);
         for (const Filter& f : filters)
             applyFilter(f);
+    }
+
+    void ensureLoaded()
+    {
+        if (loaded)
+            return;
+        sqlite3* h = handle();
+        Sql::Statement stmt(h, sql);
+        stmt.bindAll(params);
+        loaded = true;
+        try {
+            materialize(stmt);
+            for (const Filter& f : filters)
+                applyFilter(f);
+        } catch (...) {
+            values.clear();
+            rows = pos = 0;
+            loaded = false;
+            throw;
+        }
     }
 
     // Rows the query returns, or -1 when that cannot be told cheaply. Counting lets a big
@@ -628,6 +656,7 @@ std::unique_ptr<Recordset> Recordset::open(Database& db, const QString& source, 
     d.self = rs.get();
     d.db = &db;
     d.forward = type == dbOpenForwardOnly;
+    d.deferred = (options & dbDeferred) != 0;
     d.readOnly = type == dbOpenSnapshot || d.forward || (options & dbReadOnly) || db.m_readOnly;
     d.params = params;
     if (isTableName(source)) {
@@ -675,6 +704,7 @@ bool Recordset::updatable() const { return isOpen() && !d->readOnly && d->keyCol
 
 bool Recordset::Eof() const
 {
+    d->ensureLoaded();
     d->handle();
     if (d->onDeleted)
         return false;
@@ -683,6 +713,7 @@ bool Recordset::Eof() const
 
 bool Recordset::Bof() const
 {
+    d->ensureLoaded();
     d->handle();
     if (d->onDeleted)
         return false;
@@ -691,6 +722,7 @@ bool Recordset::Bof() const
 
 void Recordset::MoveFirst()
 {
+    d->ensureLoaded();
     d->leaveRow();
     if (d->forward)
         notSupported();
@@ -702,6 +734,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
+    d->ensureLoaded();
     d->leaveRow();
     if (d->forward)
         notSupported();
@@ -713,6 +746,7 @@ void Recordset::MoveLast()
 
 void Recordset::MoveNext()
 {
+    d->ensureLoaded();
     d->leaveRow();
     if (d->forward) {
         if (d->pos >= d->fetched)
@@ -732,6 +766,7 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
+    d->ensureLoaded();
     d->leaveRow();
     if (d->forward)
         notSupported();
@@ -747,18 +782,21 @@ void Recordset::MovePrevious()
 
 long Recordset::RecordCount() const
 {
+    d->ensureLoaded();
     d->handle();
     return d->forward ? d->fetched : d->rows;
 }
 
 long Recordset::AbsolutePosition() const
 {
+    d->ensureLoaded();
     d->handle();
     return d->hasCurrent() ? d->pos : -1;
 }
 
 void Recordset::setAbsolutePosition(long index)
 {
+    d->ensureLoaded();
     d->leaveRow();
     if (d->forward)
         notSupported();
@@ -768,10 +806,15 @@ void Recordset::setAbsolutePosition(long index)
     d->onDeleted = false;
 }
 
-void Recordset::FindFirst(const QString& criteria, const QVariantList& params) { d->find(0, criteria, params); }
+void Recordset::FindFirst(const QString& criteria, const QVariantList& params)
+{
+    d->ensureLoaded();
+    d->find(0, criteria, params);
+}
 
 void Recordset::FindNext(const QString& criteria, const QVariantList& params)
 {
+    d->ensureLoaded();
     d->find(d->onDeleted ? d->pos : d->pos + 1, criteria, params);
 }
 
@@ -779,6 +822,7 @@ bool Recordset::NoMatch() const { return d->noMatch; }
 
 std::unique_ptr<Recordset> Recordset::Filtered(const QString& criteria, const QVariantList& params) const
 {
+    d->ensureLoaded();
     d->handle();
     if (d->forward)
         notSupported();
@@ -853,6 +897,7 @@ QVariant Recordset::Field(const QString& name) const
 
 QVariant Recordset::Field(int index) const
 {
+    d->ensureLoaded();
     d->handle();
     if (index < 0 || index >= d->visible)
         itemNotFound();
@@ -863,6 +908,7 @@ QVariant Recordset::Field(int index) const
 
 void Recordset::AddNew()
 {
+    d->ensureLoaded();
     d->requireUpdatable();
     d->mode = Impl::Mode::Add;
     d->buffer.assign(std::size_t(d->width), QVariant());
@@ -871,6 +917,7 @@ void Recordset::AddNew()
 
 void Recordset::Edit()
 {
+    d->ensureLoaded();
     d->requireUpdatable();
     const QVariant* row = d->currentRow();
     d->mode = Impl::Mode::Edit;
@@ -893,7 +940,11 @@ void Recordset::SetField(const QString& name, const QVariant& value)
     d->dirty[std::size_t(index)] = true;
 }
 
-qlonglong Recordset::Update() { return d->update(); }
+qlonglong Recordset::Update()
+{
+    d->ensureLoaded();
+    return d->update();
+}
 
 void Recordset::CancelUpdate()
 {
@@ -907,10 +958,16 @@ void Recordset::CancelUpdate()
 
 bool Recordset::editing() const { return d && d->mode != Impl::Mode::None; }
 
-void Recordset::Delete() { d->remove(); }
+void Recordset::Delete()
+{
+    d->ensureLoaded();
+    d->remove();
+}
 
 qlonglong Recordset::Key() const
 {
+    if (isOpen())
+        d->ensureLoaded();
     if (!isOpen() || d->keyCol < 0 || !d->hasCurrent())
         return -1;
     const QVariant key = d->currentRow()[d->keyCol];

@@ -7,7 +7,10 @@ class Database;
 
 // Record-set kinds and options, numbered as the callers know them.
 enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
-enum RecordsetOption { dbReadOnly = 4 };
+// dbDeferred: the query is checked at opening, but its rows are read at the first use
+// (moving, counting, finding, reading a field). Used for the lists kept open while a
+// company database is open, which are requeried before they are shown anyway.
+enum RecordsetOption { dbReadOnly = 4, dbDeferred = 0x1000 };
 
 // A session in which databases are opened and transactions run. Transactions nest:
 // BeginTrans inside BeginTrans opens an inner level; CommitTrans of the inner level makes

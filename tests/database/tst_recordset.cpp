@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(rs->Field(QStringLiteral("CustomerRef")).toString(), QStringLiteral("ACME"));
     }
 
+    // A deferred list checks its query at once but reads its rows at the first use, and
+    // again after each Requery.
+    void deferredListReadsAtFirstUse()
+    {
+        QCOMPARE(errorOf([&] { m_db->OpenRecordset(QStringLiteral("SELECT * FROM NoSuchTable"), dbOpenDynaset, dbDeferred); }),
+                 1L);
+        addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme"));
+        auto rs = m_db->OpenRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustomerRef"), dbOpenDynaset,
+                                      dbDeferred);
+        QCOMPARE(rs->FieldName(1), QStringLiteral("CustomerRef"));
+        addCustomer(QStringLiteral("AXLE"), QStringLiteral("Axle"));
+        QCOMPARE(rs->RecordCount(), 2L);
+        rs->FindFirst(QStringLiteral("CustomerRef = ?"), {QStringLiteral("axle")});
+        QVERIFY(!rs->NoMatch());
+        rs->Edit();
+        rs->SetField(QStringLiteral("CustomerName"), QStringLiteral("Axle Ltd"));
+        rs->Update();
+        addCustomer(QStringLiteral("BEAM"), QStringLiteral("Beam"));
+        QCOMPARE(rs->RecordCount(), 2L);   // read once, until requeried
+        rs->Requery();
+        QCOMPARE(rs->RecordCount(), 3L);
+        rs->MoveLast();
+        QCOMPARE(rs->Field(QStringLiteral("CustomerRef")).toString(), QStringLiteral("BEAM"));
+        QCOMPARE(scalar(*m_db, QStringLiteral("SELECT count(*) FROM Customers WHERE CustomerName = 'Axle Ltd'")), 1);
+    }
+
     void updateOfRowDeletedMeanwhileWritesNothing_data()
     {
         QTest::addColumn<QString>("source");

@@ -238,8 +238,6 @@ private slots:
         } else if (kind == QLatin1String("readonly")) {
             bad = makeCompany(*dir, QStringLiteral("other.tvl"), QStringLiteral("Other"));
             QFile::setPermissions(bad, QFile::ReadOwner);
-            if (QFileInfo(bad).isWritable())
-                QSKIP("running as a user that can write read-only files");
         }
         const QByteArray before = fileHash(bad);
         const QStringList recentBefore = RecentList::load();

@@ -43,9 +43,11 @@ Opened open(const QString& path)
     o.hasCompanyDetails = CompanyDetailsRead(*o.db, o.details);
     if (!o.hasCompanyDetails)
         return o;
-    o.customers = o.db->OpenRecordset(customersViewSql(), dbOpenDynaset, dbReadOnly);
-    o.products = o.db->OpenRecordset(productsViewSql(), dbOpenSnapshot);
-    o.invoices = o.db->OpenRecordset(invoicesViewSql(), dbOpenDynaset);
+    // The lists are checked now and read when first used: every window requeries them
+    // before showing them, so reading years of invoices here would be work thrown away.
+    o.customers = o.db->OpenRecordset(customersViewSql(), dbOpenDynaset, dbReadOnly | dbDeferred);
+    o.products = o.db->OpenRecordset(productsViewSql(), dbOpenSnapshot, dbDeferred);
+    o.invoices = o.db->OpenRecordset(invoicesViewSql(), dbOpenDynaset, dbDeferred);
     return o;
 }
 
