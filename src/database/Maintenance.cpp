@@ -99,10 +99,12 @@ qint64 rowCount(sqlite3* db, const QString& table)
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
-// The integrity check's findings; empty when the file is sound.
-QStringList integrityProblems(sqlite3* db)
+// The integrity check's findings; empty when the file is sound. The quick check reads
+// every page and row but does not match indexes against their tables: enough for a copy
+// the engine has just written itself, at half the cost on a large file.
+QStringList integrityProblems(sqlite3* db, bool quick = false)
 {
-    Sql::Statement stmt(db, QStringLiteral("PRAGMA integrity_check"));
+    Sql::Statement stmt(db, quick ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"));
     QStringList problems;
     while (stmt.step())
         problems << text(stmt.get(), 0);
@@ -210,7 +212,7 @@ void checkCompacted(const QString& compacted, const QString& password, const QHa
 {
     auto ws = Workspace::CreateWorkspace(QStringLiteral("check"), QStringLiteral("admin"), QString());
     auto db = ws->OpenDatabase(compacted, false, true, connectFor(password));
-    const QStringList problems = integrityProblems(db->handle());
+    const QStringList problems = integrityProblems(db->handle(), true);
     if (!problems.isEmpty())
         throw DbError(SQLITE_CORRUPT, QStringLiteral("the compacted copy failed the integrity check (%1)")
                                           .arg(problems.first()));

@@ -5,9 +5,16 @@
 #include <QPrinterInfo>
 
 namespace {
-QString titleWith(const QString& titleText)
+// A box with an OK button (and Help for a context), titled with the description + " " + title text.
+MessageRequest okBox(const QString& prompt, const QString& titleText, Msg::Icon icon, long helpContext)
 {
-    return AppInfo::description() + QLatin1Char(' ') + titleText;
+    MessageRequest r;
+    r.title = AppInfo::description() + QLatin1Char(' ') + titleText;
+    r.prompt = prompt;
+    r.icon = icon;
+    r.buttons = Msg::Buttons::Ok;
+    r.helpContext = helpContext;
+    return r;
 }
 }
 
@@ -20,13 +27,7 @@ void ErrorReport(QString& prompt, const QString& titleText, long helpContext, co
     if (prompt.isEmpty())
         prompt = numberText + QStringLiteral(" : ") + err.description;
 
-    MessageRequest r;
-    r.title = titleWith(titleText);
-    r.prompt = prompt;
-    r.icon = Msg::Icon::Exclamation;
-    r.buttons = Msg::Buttons::Ok;
-    r.helpContext = helpContext != 0 ? helpContext : 0;
-    messageService().show(r);
+    messageService().show(okBox(prompt, titleText, Msg::Icon::Exclamation, helpContext));
 }
 
 void ErrorReport(const QString& prompt, const QString& titleText, long helpContext, const QString& location)
@@ -37,14 +38,8 @@ void ErrorReport(const QString& prompt, const QString& titleText, long helpConte
 
 void UserInfo(const QString& prompt, const QString& titleText, long helpContext)
 {
-    MessageRequest r;
-    r.title = titleWith(titleText);
-    r.prompt = prompt;
-    r.icon = Msg::Icon::Information;
-    r.buttons = Msg::Buttons::Ok;
-    r.helpContext = helpContext != 0 ? helpContext : 0;
     try {
-        messageService().show(r);
+        messageService().show(okBox(prompt, titleText, Msg::Icon::Information, helpContext));
     } catch (...) {
         const ErrInfo err = currentError();
         PlainMessage(QStringLiteral("UserInfo!") + QString::number(err.number) + QStringLiteral(" : ") + err.description);
