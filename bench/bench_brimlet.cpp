@@ -14,6 +14,7 @@
 #include "database/PasswordVerifier.h"
 #include "database/Workspace.h"
 
+#include "LargeDb.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -33,12 +34,6 @@ namespace {
 
 QString g_path;
 std::unique_ptr<QTemporaryDir> g_dir;
-
-QString largeDbPath()
-{
-    const QString fromEnv = qEnvironmentVariable("TAVREL_LARGE_DB");
-    return fromEnv.isEmpty() ? QStringLiteral("build/large.tvl") : fromEnv;
-}
 
 QString password() { return PasswordVerifier::defaultPassword(); }
 
@@ -161,14 +156,9 @@ int main(int argc, char** argv)
         return 1;
     QCoreApplication app(argc, argv);  // the settings store is named after the program
 
-    g_path = largeDbPath();
-    if (!QFileInfo(g_path).isFile()) {
-        std::fprintf(stderr,
-                     "bench_brimlet: no large database at %s.\n"
-                     "Make one with gen_large_db (see bench/README.md), or point TAVREL_LARGE_DB at one.\n",
-                     qPrintable(QFileInfo(g_path).absoluteFilePath()));
+    g_path = LargeDb::pathOrComplain("bench_brimlet");
+    if (g_path.isEmpty())
         return 1;
-    }
     std::printf("Large database: %s (%lld bytes)\n", qPrintable(QFileInfo(g_path).absoluteFilePath()),
                 QFileInfo(g_path).size());
     // Working copies go beside the large database, on the same disk, so that the copy and

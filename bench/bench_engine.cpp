@@ -8,6 +8,7 @@
 #include "database/Recordset.h"
 #include "database/Workspace.h"
 
+#include "LargeDb.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
@@ -21,12 +22,6 @@
 namespace {
 
 QString g_path;
-
-QString largeDbPath()
-{
-    const QString fromEnv = qEnvironmentVariable("TAVREL_LARGE_DB");
-    return fromEnv.isEmpty() ? QStringLiteral("build/large.tvl") : fromEnv;
-}
 
 const QString kCustomersView = QStringLiteral(
     "SELECT Customers.*, PaymentTerms.PaymentTerm, Addresses.ContactName, Addresses.PhoneNumber, "
@@ -185,14 +180,9 @@ int main(int argc, char** argv)
         return 1;
     QCoreApplication app(argc, argv);   // the settings store is named after the program
 
-    g_path = largeDbPath();
-    if (!QFileInfo(g_path).isFile()) {
-        std::fprintf(stderr,
-                     "bench_engine: no large database at %s.\n"
-                     "Make one with gen_large_db (see bench/README.md), or point TAVREL_LARGE_DB at one.\n",
-                     qPrintable(QFileInfo(g_path).absoluteFilePath()));
+    g_path = LargeDb::pathOrComplain("bench_engine");
+    if (g_path.isEmpty())
         return 1;
-    }
     std::printf("Large database: %s\n", qPrintable(QFileInfo(g_path).absoluteFilePath()));
 
     registerAll();

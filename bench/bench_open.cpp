@@ -2,6 +2,7 @@
 // details, the three kept record sets) next to a bare SQLite read of every row of
 // Customers, Products and Invoices in the same process.
 // The database is found through TAVREL_LARGE_DB (default build/large.tvl).
+#include "LargeDb.h"
 #include "database/company/CompanyDatabase.h"
 
 #include <QApplication>
@@ -80,11 +81,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    g_path = qEnvironmentVariable("TAVREL_LARGE_DB", QStringLiteral("build/large.tvl"));
-    if (!QFileInfo::exists(g_path)) {
-        std::fprintf(stderr, "No large database at %s: make one with gen_large_db first.\n", qPrintable(g_path));
+    g_path = LargeDb::pathOrComplain("bench_open");
+    if (g_path.isEmpty())
         return 1;
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
