@@ -137,19 +137,20 @@ void frmMain::buildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("SBStatusBar"));
     bar->setSizeGripEnabled(false);
-    auto panel = [bar](const char* key, int stretch) {
+    auto panel = [bar](const char* key, int stretch, const QString& spoken) {
         auto* l = new QLabel(bar);
         l->setObjectName(QString::fromLatin1(key));
+        l->setAccessibleName(spoken);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
         bar->addPermanentWidget(l, stretch);
         return l;
     };
-    panel("HELP", 0)->setText(QStringLiteral("Press F1 for Help"));
-    QLabel* status = panel("STATUS", 1);
+    panel("HELP", 0, QStringLiteral("Hint"))->setText(QStringLiteral("Press F1 for Help"));
+    QLabel* status = panel("STATUS", 1, QStringLiteral("Company database"));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QLabel* date = panel("DATE", 0);
-    QLabel* time = panel("TIME", 0);
+    QLabel* date = panel("DATE", 0, QStringLiteral("Date"));
+    QLabel* time = panel("TIME", 0, QStringLiteral("Time"));
     auto tick = [date, time] {
         date->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
         time->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
@@ -536,18 +537,6 @@ void frmMain::showLogo(const QPixmap& picture)
     PicLogo->resize(picture.deviceIndependentSize().toSize());
     PicLogo->move(0, 0);
     PicLogo->show();
-}
-
-void frmMain::changeEvent(QEvent* event)
-{
-    // Any resize of the main window (shown, minimised, restored) closes the browse list.
-    if (event->type() == QEvent::WindowStateChange) {
-        try {
-            // Closed here once the pick list exists.
-        } catch (...) {
-        }
-    }
-    QMainWindow::changeEvent(event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
