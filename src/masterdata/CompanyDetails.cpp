@@ -5,6 +5,12 @@
 #include "platform/SettingsStore.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
+#include "Address.h"
+#include "platform/AppInfo.h"
+#include <QApplication>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
 
 CompanyDetailsRecord CompanyDetails;
 PrintSettingsRecord PrintSettings;
@@ -89,5 +95,160 @@ void GetUserSettings()
         PrintSettings.AgeIng = static_cast<short>(GetSetting(section, QStringLiteral("AgeIng"), QStringLiteral("-99")).toInt());
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("OPT008"));
+    }
+}
+
+bool SaveCompanyDetails()
+{
+    bool began = false;
+    try {
+        if (!CompanyDb || !CompanyWorkspace)
+            throw AppError(91, QStringLiteral("No company database is open"));
+        using namespace SettingsStore;
+        const CompanyDetailsRecord& c = CompanyDetails;
+        auto rs = CompanyDb->OpenRecordset(QStringLiteral("Company Details"), dbOpenTable);
+        CompanyWorkspace->BeginTrans();
+        began = true;
+        if (rs->Eof()) {
+            rs->AddNew();
+        } else {
+            rs->MoveFirst();
+            rs->Edit();
+        }
+        rs->SetField(QStringLiteral("CompanyName"), c.CompanyName);
+        rs->SetField(QStringLiteral("CompanyNumber"), c.CompanyNumber);
+        rs->SetField(QStringLiteral("SalesTaxRate"), c.SalesTaxRate);
+        rs->SetField(QStringLiteral("NextInvoiceNumber"), c.NextInvoiceNumber);
+        rs->SetField(QStringLiteral("AddressId"), static_cast<qlonglong>(c.AddressId));
+        rs->SetField(QStringLiteral("InvoiceMsgLine1"), c.InvoiceMsgLine1);
+        rs->SetField(QStringLiteral("InvoiceMsgLine2"), c.InvoiceMsgLine2);
+        rs->SetField(QStringLiteral("InvoiceMsgLine3"), c.InvoiceMsgLine3);
+        rs->SetField(QStringLiteral("StatementMsgLine1"), c.StatementMsgLine1);
+        rs->SetField(QStringLiteral("StatementMsgLine2"), c.StatementMsgLine2);
+        rs->SetField(QStringLiteral("StatementMsgLine3"), c.StatementMsgLine3);
+        rs->SetField(QStringLiteral("LogoPath"), c.LogoPath);
+        SaveSetting(QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading);
+        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle);
+        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), c.CreditTitle);
+        try {
+            rs->Update();
+        } catch (...) {
+            rs->CancelUpdate();
+            throw;
+        }
+        CompanyWorkspace->CommitTrans();
+        began = false;
+        const QString reports = QStringLiteral("REPORTS");
+        SaveNumber(reports, QStringLiteral("TopMargin"), c.TopMargin);
+        SaveNumber(reports, QStringLiteral("BottomMargin"), c.BottomMargin);
+        SaveNumber(reports, QStringLiteral("LeftMargin"), c.LeftMargin);
+        SaveNumber(reports, QStringLiteral("RightMargin"), c.RightMargin);
+        return true;
+    } catch (...) {
+        const ErrInfo err = currentError();
+        // Never leave the transaction open: the next save would nest inside it.
+        if (began) {
+            try {
+                CompanyWorkspace->Rollback();
+            } catch (...) {
+            }
+        }
+        ErrorReport(AppInfo::description() + QStringLiteral(" could not save company details for the following reason: ")
+                        + QLatin1Char('\n') + QString::number(err.number) + QStringLiteral(" : ") + err.description,
+                    QString(), 0, QStringLiteral("OPT010"));
+        return false;
+    }
+}
+
+namespace {
+void saveFont(const QString& prefix, const QFont& f)
+{
+    using namespace SettingsStore;
+    const QString section = QStringLiteral("REPORTS");
+    SaveSetting(section, prefix, f.family());
+    SaveNumber(section, prefix + QStringLiteral("Size"), f.pointSizeF());
+    SaveBool(section, prefix + QStringLiteral("Bold"), f.bold());
+    SaveBool(section, prefix + QStringLiteral("Italic"), f.italic());
+}
+}
+
+void SaveUserSettings()
+{
+    try {
+        using namespace SettingsStore;
+        const QString section = QStringLiteral("REPORTS");
+        const PrintSettingsRecord& p = PrintSettings;
+        saveFont(QStringLiteral("FixedFont"), p.FixedFont);
+        SaveSetting(section, QStringLiteral("PrintLogo"), QString::number(p.PrintLogo));
+        SaveSetting(section, QStringLiteral("PrintBoxes"), QString::number(p.PrintBoxes));
+        saveFont(QStringLiteral("NormalFont"), p.NormalFont);
+        SaveSetting(section, QStringLiteral("AgeIng"), QString::number(p.AgeIng));
+        SaveBool(section, QStringLiteral("PrintPaymentHistory"), p.PrintPaymentHistory);
+        SaveBool(section, QStringLiteral("PrintOpenItemsOnly"), p.PrintOpenItemsOnly);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("OPT015"));
+    }
+}
+
+void GetCompanyInfo(QWidget* window)
+{
+    try {
+        auto* address = window->findChild<QLabel*>(QStringLiteral("LblBillingAddress"));
+        auto* contact = window->findChild<QLabel*>(QStringLiteral("LblBillingContact"));
+        if (CompanyDetails.AddressId > 0) {
+            AddressGet(CompanyDetails.AddressId);
+            address->setText(CurrentAddress.AddressText);
+            contact->setText(CurrentAddress.ContactText);
+        } else {
+            address->clear();
+            contact->clear();
+        }
+        window->findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(CompanyDetails.CompanyName);
+        window->findChild<QLineEdit*>(QStringLiteral("TxtCompanyNumber"))->setText(CompanyDetails.CompanyNumber);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("OPT011"));
+    }
+}
+
+namespace {
+QFont realFontPicker(QWidget* owner, const QFont& current, long flags)
+{
+    QFontDialog::FontDialogOptions options = QFontDialog::ScalableFonts;
+    if (flags & 0x4000)   // fixed-pitch only
+        options |= QFontDialog::MonospacedFonts;
+    else
+        options |= QFontDialog::ProportionalFonts | QFontDialog::MonospacedFonts;
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, current, owner, QStringLiteral("Font"), options);
+    return ok ? chosen : current;
+}
+
+FontPicker g_fontPicker = nullptr;
+}
+
+void setFontPicker(FontPicker picker)
+{
+    g_fontPicker = picker;
+}
+
+void FontsGet(long flags, QFont& font, QWidget* owner)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool busy = true;
+    try {
+        QFont start = font;
+        start.setPointSizeF(qBound(8.0, font.pointSizeF(), 10.0));
+        // Busy only while preparing: the dialog itself wants the ordinary pointer.
+        QApplication::restoreOverrideCursor();
+        busy = false;
+        const QFont chosen = (g_fontPicker ? g_fontPicker : realFontPicker)(owner, start, flags);
+        font.setFamily(chosen.family());
+        font.setPointSizeF(qBound(8.0, chosen.pointSizeF(), 10.0));
+        font.setBold(chosen.bold());
+        font.setItalic(chosen.italic());
+    } catch (...) {
+        if (busy)
+            QApplication::restoreOverrideCursor();
+        ErrorReport(QString(), QString(), 0, QStringLiteral("OPT016"));
     }
 }

@@ -48,3 +48,27 @@ bool CompanyDetailsRead(Database& db, CompanyDetailsRecord& into);
 bool CompanyDetailsLoad();
 // Loads PrintSettings from the settings store ("OPT008" on failure).
 void GetUserSettings();
+
+class QWidget;
+
+// Writes CompanyDetails to the first row of "Company Details" (adding one to an empty
+// table) in a transaction on CompanyWorkspace, and the titles, heading and margins to the
+// settings. A failure is reported ("OPT010") and rolled back. True when stored.
+bool SaveCompanyDetails();
+// Writes PrintSettings to the settings store ("OPT015" on failure).
+void SaveUserSettings();
+// Shows the company's name, number, address block and contact block in the children
+// txtCompanyName, TxtCompanyNumber, LblBillingAddress and LblBillingContact of `window`.
+void GetCompanyInfo(QWidget* window);
+
+// Font dialog flags of the two report font buttons (screen and printer fonts, sizes 8..10,
+// scalable only; the fixed font also fixed-pitch only).
+constexpr long kNormalFontFlags = 0x2A803;
+constexpr long kFixedFontFlags = 0x26003;
+// Lets the user choose a font starting from `current`; returns `current` when cancelled.
+using FontPicker = QFont (*)(QWidget* owner, const QFont& current, long flags);
+// Replaces the font dialog (tests); nullptr restores the real one.
+void setFontPicker(FontPicker picker);
+// Shows the font dialog and copies the chosen name, size (kept within 8..10), bold and
+// italic into `font` ("OPT016" on failure).
+void FontsGet(long flags, QFont& font, QWidget* owner = nullptr);
