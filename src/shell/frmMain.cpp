@@ -6,6 +6,7 @@
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmOptions.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
 #include "platform/HelpService.h"
@@ -430,7 +431,19 @@ void frmMain::notCodedYet()
     QApplication::restoreOverrideCursor();
 }
 
-void frmMain::mnuCompanyDetails_Click() { notCodedYet(); }
+void frmMain::mnuCompanyDetails_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FrmOptions options(this);
+        // The pointer stays busy while the window loads, until it takes input.
+        QTimer::singleShot(0, this, [] { QApplication::restoreOverrideCursor(); });
+        options.exec();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI004"));
+    }
+}
 void frmMain::mnuCustomers_Click() { notCodedYet(); }
 void frmMain::mnuProducts_Click() { notCodedYet(); }
 
