@@ -70,6 +70,12 @@ FrmAddress::FrmAddress(QWidget* parent) : QDialog(parent)
         row->addWidget(b);
     }
     layout->addLayout(row);
+    // One label width for both frames, so the boxes line up.
+    int labelWidth = 0;
+    for (QLabel* l : findChildren<QLabel*>())
+        labelWidth = qMax(labelWidth, l->sizeHint().width());
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setMinimumWidth(labelWidth);
     // Wide enough for a full 30-character entry.
     const int wide = fontMetrics().horizontalAdvance(QString(kMaxLength, QLatin1Char('W'))) * 2 / 3;
     for (QLineEdit* e : m_boxes) {
