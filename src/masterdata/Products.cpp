@@ -1,0 +1,104 @@
+#include "Products.h"
+#include "RecordCount.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "shell/Errors.h"
+#include "shell/System.h"
+
+ProductRecord CurrentProduct;
+
+namespace {
+constexpr int kRefLength = 12;
+constexpr int kShortestRef = 6;
+
+Database& companyDb()
+{
+    if (!CompanyDb)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    return *CompanyDb;
+}
+}
+
+void ProductInitialize()
+{
+    CurrentProduct = ProductRecord();
+}
+
+bool ProductGet(long productId)
+{
+    try {
+        ProductInitialize();
+        if (!ProductsView)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        Recordset& view = *ProductsView;
+        view.FindFirst(QStringLiteral("productid = ?"), {qlonglong(productId)});
+        if (view.NoMatch()) {
+            ErrorReport(QStringLiteral("Couldn't find product: ") + QString::number(productId),
+                        QStringLiteral("productGet"));
+            return false;
+        }
+        ProductRecord p;
+        p.ProductId = view.Field(QStringLiteral("ProductId")).toLongLong();
+        p.ProductRef = view.Field(QStringLiteral("ProductRef")).toString();
+        p.ProductName = view.Field(QStringLiteral("ProductName")).toString();
+        p.Taxable = view.Field(QStringLiteral("taxable")).toBool();
+        const QVariant price = view.Field(QStringLiteral("UnitPrice"));
+        p.UnitPrice = price.isNull() ? 0.0 : price.toDouble();
+        CurrentProduct = p;
+        return true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD009"));
+        return false;
+    }
+}
+
+QString ProductDefaultRef(const QString& name, long productId)
+{
+    const QString compact = System::StringRemove(name, QStringLiteral(" "));
+    if (compact.isEmpty())
+        return QString();
+    auto refs = companyDb().OpenRecordset(QStringLiteral("SELECT ProductId,productRef FROM Products order by ProductRef"),
+                                          dbOpenSnapshot, dbReadOnly);
+    QString proposal;
+    for (int n = kShortestRef; n <= kRefLength; ++n) {
+        const QString candidate = compact.left(n).toUpper();
+        refs->FindFirst(QStringLiteral("ProductRef = ? and ProductId <> ?"), {candidate, qlonglong(productId)});
+        if (refs->NoMatch()) {
+            proposal = candidate;
+            break;
+        }
+    }
+    refs->Close();
+    return proposal;
+}
+
+bool ProductRefTaken(const QString& ref, long productId)
+{
+    return RecordCount(QStringLiteral("Select ProductRef from Products where ProductRef = ? COLLATE NOCASE "
+                                      "and ProductId <> ?"),
+                       {ref, qlonglong(productId)})
+        > 0;
+}
+
+long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)
+{
+    if (existing) {
+        table.FindFirst(QStringLiteral("Productid = ?"), {qlonglong(p.ProductId)});
+        // Never fall back to whatever row the cursor stands on.
+        if (table.NoMatch())
+            throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));
+        table.Edit();
+    } else {
+        table.AddNew();
+    }
+    table.SetField(QStringLiteral("ProductRef"), p.ProductRef);
+    table.SetField(QStringLiteral("ProductName"), p.ProductName);
+    table.SetField(QStringLiteral("UnitPrice"), p.UnitPrice);
+    table.SetField(QStringLiteral("taxable"), p.Taxable);
+    return long(table.Update());
+}
+
+void ProductRowDelete(long productId)
+{
+    companyDb().Execute(QStringLiteral("Delete from Products where ProductId = ?"), {qlonglong(productId)});
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+// Number of rows the SELECT returns on the open company database (values bound to its
+// `?` marks). A failure is reported ("CUS014", titled "RecordCount") and counts as 0.
+qint64 RecordCount(const QString& sql, const QVariantList& params = {});
