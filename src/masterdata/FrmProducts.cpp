@@ -1,0 +1,365 @@
+#include "FrmProducts.h"
+#include "Products.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "platform/Formats.h"
+#include "platform/HelpService.h"
+#include "platform/MessageService.h"
+#include "shell/Errors.h"
+#include "shell/Startup.h"
+#include "shell/System.h"
+#include "shell/ValidationRoutines.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr long kHelpContext = 230;
+
+// Restores the normal pointer however the operation ends.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, const char* caption, int maxLength)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(maxLength);
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setBuddy(edit);
+    edit->setAccessibleName(label->text());
+    grid->addWidget(label, row, 0);
+    return edit;
+}
+}
+
+FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmProducts"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    HelpService::setContext(this, kHelpContext);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("FraProducts"));
+    auto* grid = new QGridLayout(frame);
+    txtProductName = entry(frame, grid, 0, "txtProductName", "Name:", 50);
+    grid->addWidget(txtProductName, 0, 1, 1, 2);
+    txtProductRef = entry(frame, grid, 1, "txtProductRef", "Reference:", 12);
+    grid->addWidget(txtProductRef, 1, 1);
+    auto* cmdDefault = new QPushButton(QStringLiteral("&Default"), frame);
+    cmdDefault->setObjectName(QStringLiteral("CmdDefault"));
+    cmdDefault->setAutoDefault(false);
+    grid->addWidget(cmdDefault, 1, 2);
+    TxtUnitPrice = entry(frame, grid, 2, "TxtUnitPrice", "Price:", 13);
+    TxtUnitPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TxtUnitPrice->setToolTip(QStringLiteral("Price "));
+    grid->addWidget(TxtUnitPrice, 2, 1);
+    ChkTaxable = new QCheckBox(QStringLiteral("Charge &Tax?"), frame);
+    ChkTaxable->setObjectName(QStringLiteral("ChkTaxable"));
+    ChkTaxable->setLayoutDirection(Qt::RightToLeft);   // caption left of the box
+    grid->addWidget(ChkTaxable, 2, 2, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    // Room for a full-length name; the reference and price boxes share that width.
+    txtProductName->setMinimumWidth(fontMetrics().horizontalAdvance(QString(36, QLatin1Char('M'))));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(frame);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+
+    for (QLineEdit* e : {txtProductName, txtProductRef, TxtUnitPrice}) {
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!m_filling)
+                FieldsChanged = true;
+        });
+    }
+    // Letters typed or pasted into the reference become capitals.
+    connect(txtProductRef, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = txtProductRef->cursorPosition();
+            txtProductRef->setText(upper);
+            txtProductRef->setCursorPosition(pos);
+        }
+    });
+    ChkTaxable->installEventFilter(this);
+    connect(ChkTaxable, &QCheckBox::toggled, this, &FrmProducts::ChkTaxable_Click);
+    connect(cmdDefault, &QPushButton::clicked, this, &FrmProducts::CmdDefault_Click);
+
+    setTabOrder(txtProductName, txtProductRef);
+    setTabOrder(txtProductRef, cmdDefault);
+    setTabOrder(cmdDefault, TxtUnitPrice);
+    setTabOrder(TxtUnitPrice, ChkTaxable);
+
+    // Load.
+    try {
+        setWindowTitle(QStringLiteral("Products/Services"));
+        const QString tax = CompanyDetails.TaxHeading.isEmpty() ? QStringLiteral("GST") : CompanyDetails.TaxHeading;
+        ChkTaxable->setText(QStringLiteral("Charge ") + tax + QLatin1Char('?'));
+        LabelsBackColorSet(this);
+        if (!CompanyDb)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        ProductsTable = CompanyDb->OpenRecordset(QStringLiteral("Products"), dbOpenTable);
+        StandardButtonsSetup(this);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD005"));
+    }
+
+    connect(findChild<QPushButton*>(QStringLiteral("CmdOk")), &QPushButton::clicked, this, &FrmProducts::CmdOk_Click);
+    connect(findChild<QPushButton*>(QStringLiteral("CmdCancel")), &QPushButton::clicked, this, &QWidget::close);
+    connect(findChild<QPushButton*>(QStringLiteral("CmdHelp")), &QPushButton::clicked, this, &FrmProducts::CmdHelp_Click);
+}
+
+FrmProducts::~FrmProducts() = default;
+
+void FrmProducts::ProductNew()
+{
+    try {
+        setWindowTitle(QStringLiteral("Product - New Product"));
+        EditMode = Mode::New;
+        ProductInitialize();
+        ProductShow();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD012"));
+    }
+}
+
+void FrmProducts::ProductPick(long productId)
+{
+    try {
+        DataChanged = false;
+        if (productId != -99 && ProductGet(productId)) {
+            EditMode = Mode::Existing;
+            ProductShow();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD011"));
+    }
+}
+
+void FrmProducts::ProductShow()
+{
+    try {
+        m_filling = true;
+        const ProductRecord p = CurrentProduct;
+        txtProductRef->setText(p.ProductRef);
+        txtProductName->setText(p.ProductName);
+        TxtUnitPrice->setText(Formats::standard(p.UnitPrice));
+        ChkTaxable->setChecked(p.Taxable);
+        m_filling = false;
+        FieldsChanged = false;
+        DataChanged = false;
+    } catch (...) {
+        m_filling = false;
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD010"));
+        return;
+    }
+    exec();
+}
+
+void FrmProducts::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        if (parentWidget())
+            move(parentWidget()->window()->geometry().center() - rect().center());
+        txtProductName->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+bool FrmProducts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ChkTaxable) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                // Enter ticks the box rather than pressing OK.
+                ChkTaxable->toggle();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        // After the click that gave the focus has placed the cursor.
+        auto* edit = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, edit, [edit] { System::TextSelectAll(edit); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmProducts::ChkTaxable_Click()
+{
+    try {
+        CurrentProduct.Taxable = ChkTaxable->isChecked();
+        if (!m_filling)
+            FieldsChanged = true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD001"));
+    }
+}
+
+void FrmProducts::CmdDefault_Click()
+{
+    try {
+        const QString proposal = ProductDefaultRef(txtProductName->text(), CurrentProduct.ProductId);
+        if (!proposal.isEmpty())
+            txtProductRef->setText(proposal);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD003"));
+    }
+}
+
+bool FrmProducts::ProductValidate()
+{
+    try {
+        const QString ref = txtProductRef->text().trimmed().toUpper();
+        if (ref.isEmpty()) {
+            UserInfo(QStringLiteral("You must enter a unique Product Reference"));
+            txtProductRef->setFocus();
+            return false;
+        }
+        CurrentProduct.ProductRef = ref;
+        if (txtProductName->text().trimmed().isEmpty()) {
+            UserInfo(QStringLiteral("You must enter a Product Name"));
+            txtProductName->setFocus();
+            return false;
+        }
+        CurrentProduct.ProductName = txtProductName->text();
+        if (ProductRefTaken(ref, CurrentProduct.ProductId)) {
+            ErrorReport(QStringLiteral("Product Reference must be a unique value"));
+            txtProductRef->setFocus();
+            return false;
+        }
+        if (!ValidationRoutines::NumericValidate(TxtUnitPrice, false)) {
+            TxtUnitPrice->setFocus();
+            return false;
+        }
+        bool ok = false;
+        const double price = Formats::parseNumber(TxtUnitPrice->text(), &ok);
+        if (!ok)
+            return false;
+        CurrentProduct.UnitPrice = price;
+        return true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD006"));
+        return false;
+    }
+}
+
+bool FrmProducts::ProductSave()
+{
+    WaitCursor wait;
+    if (!ProductValidate())
+        return false;
+    bool began = false;
+    try {
+        if (!ProductsTable)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        CompanyWorkspace->BeginTrans();
+        began = true;
+        DataChanged = true;
+        const long key = ProductWrite(*ProductsTable, CurrentProduct, EditMode == Mode::Existing);
+        CompanyWorkspace->CommitTrans();
+        began = false;
+        FieldsChanged = false;
+        // A second save of the same window edits this row instead of adding another.
+        CurrentProduct.ProductId = key;
+        EditMode = Mode::Existing;
+        return true;
+    } catch (const DbError& e) {
+        if (e.number() == DbErr::RecordDeleted)
+            ErrorReport(QStringLiteral("This product no longer exists, so your changes were not saved."),
+                        QStringLiteral("ProductSave"));
+        else
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PRD007"));
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD007"));
+    }
+    try {
+        if (ProductsTable && ProductsTable->editing())
+            ProductsTable->CancelUpdate();
+        if (began)
+            CompanyWorkspace->Rollback();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD007"));
+    }
+    return false;
+}
+
+bool FrmProducts::ProductDelete(long productId)
+{
+    try {
+        if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this Product ?")) != Msg::Yes)
+            return false;
+        DataChanged = true;
+        ProductRowDelete(productId);
+        return true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD013"));
+        return false;
+    }
+}
+
+void FrmProducts::CmdOk_Click()
+{
+    try {
+        if (ProductSave()) {
+            DataChanged = true;
+            accept();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD004"));
+    }
+}
+
+void FrmProducts::CmdHelp_Click()
+{
+    try {
+        setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(this, &press);
+    } catch (...) {
+    }
+}
+
+void FrmProducts::reject()
+{
+    try {
+        if (FieldsChanged) {
+            switch (SaveChangesAsk()) {
+            case Msg::Yes:
+                if (!ProductSave())
+                    return;
+                break;
+            case Msg::No:
+                DataChanged = false;
+                FieldsChanged = false;
+                break;
+            default:
+                return;
+            }
+        }
+        QDialog::reject();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PRD014"));
+    }
+}
