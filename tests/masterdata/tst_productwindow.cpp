@@ -265,18 +265,32 @@ private slots:
         QVERIFY(w.DataChanged);
     }
 
+    void productDeletedMeanwhileIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("beforeLoad");
+        // The kept list still offers the product in both cases.
+        QTest::newRow("before the window opened its table") << true;
+        QTest::newRow("while the window was open") << false;
+    }
+
     void productDeletedMeanwhileIsNotWritten()
     {
+        QFETCH(bool, beforeLoad);
         addProduct(QStringLiteral("FIRST"), QStringLiteral("First"), 1, false);
         const qlonglong id = addProduct(QStringLiteral("TEA"), QStringLiteral("Tea"), 12.5, true);
         addProduct(QStringLiteral("LAST"), QStringLiteral("Last"), 3, false);
+        const auto remove = [id] { CompanyDb->Execute(QStringLiteral("DELETE FROM Products WHERE ProductId = ?"), {id}); };
+        ProductsView->MoveFirst();   // the pick list has read its rows
+        if (beforeLoad)
+            remove();
 
         FrmProducts w;
         bool stayedOpen = false;
         whileShown(
             w,
             [&] {
-                CompanyDb->Execute(QStringLiteral("DELETE FROM Products WHERE ProductId = ?"), {id});
+                if (!beforeLoad)
+                    remove();
                 type(w, "txtProductName", QStringLiteral("Green Tea"));
                 click(w, "CmdOk");
                 stayedOpen = w.isVisible();
