@@ -189,9 +189,7 @@ void FrmAddress::CmdOk_Click()
 void FrmAddress::CmdHelp_Click()
 {
     try {
-        setFocus();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(this, &press);
+        HelpKeySend(this);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("ADR001"));
     }

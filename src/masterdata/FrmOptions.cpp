@@ -465,9 +465,7 @@ void FrmOptions::CmdFont_Click(bool fixed)
 
 void FrmOptions::CmdHelp_Click()
 {
-    setFocus();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(this, &press);
+    HelpKeySend(this);
 }
 
 bool FrmOptions::CompanyDetailsCommit()

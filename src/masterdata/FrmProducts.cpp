@@ -334,9 +334,7 @@ void FrmProducts::CmdOk_Click()
 void FrmProducts::CmdHelp_Click()
 {
     try {
-        setFocus();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(this, &press);
+        HelpKeySend(this);
     } catch (...) {
     }
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -294,6 +295,13 @@ int ConfirmAsk(const QString& prompt)
         ErrorReport(QString(), QString(), 0, QStringLiteral("STA005"));
         return Msg::No;
     }
+}
+
+void HelpKeySend(QWidget* window)
+{
+    window->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(window, &press);
 }
 
 void LogoShow()

@@ -527,9 +527,7 @@ void frmMain::ButtonClick(const QString& key)
         else if (key == QLatin1String("TB_COMPANY"))
             mnuCompanyDetails_Click();
         else if (key == QLatin1String("HELP")) {
-            setFocus();
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-            QApplication::sendEvent(this, &press);
+            HelpKeySend(this);
         } else if (key == QLatin1String("CLOSE"))
             mnuExit_Click();
         else

@@ -1,4 +1,5 @@
 // Products without the window: loading one, the proposed reference, and row counting.
+#include "MasterdataTestSupport.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
@@ -35,8 +36,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
-        CompanyDatabase::install(
-            CompanyDatabase::open(Fixtures::copyTo(Fixtures::templatePath(), *dir, QStringLiteral("company.tvl"))));
+        MasterdataTest::openCompany(*dir);
         CurrentProduct = ProductRecord();
     }
 

@@ -1,4 +1,5 @@
 // The product window driven as a user works it: typing, OK, Cancel, closing, deleting.
+#include "MasterdataTestSupport.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
@@ -97,8 +98,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
-        CompanyDatabase::install(
-            CompanyDatabase::open(Fixtures::copyTo(Fixtures::templatePath(), *dir, QStringLiteral("company.tvl"))));
+        MasterdataTest::openCompany(*dir);
         CurrentProduct = ProductRecord();
         CompanyDetails.TaxHeading.clear();
     }
