@@ -1,0 +1,7 @@
+#include "Customers.h"
+
+CustomerRecord CurrentCustomer;
+
+void CustomerInitialize() {}
+
+bool CustomerGet(long) { return false; }
