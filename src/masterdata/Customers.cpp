@@ -1,7 +1,145 @@
 #include "Customers.h"
+#include "RecordCount.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "shell/Errors.h"
+#include "shell/System.h"
 
 CustomerRecord CurrentCustomer;
 
-void CustomerInitialize() {}
+namespace {
+constexpr int kRefLength = 12;
+constexpr int kShortestRef = 6;
 
-bool CustomerGet(long) { return false; }
+Database& companyDb()
+{
+    if (!CompanyDb)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    return *CompanyDb;
+}
+}
+
+void CustomerInitialize()
+{
+    try {
+        const double invoiced = CurrentCustomer.TotalInvoiced;
+        const double paid = CurrentCustomer.TotalPaid;
+        CurrentCustomer = CustomerRecord();
+        CurrentCustomer.TotalInvoiced = invoiced;
+        CurrentCustomer.TotalPaid = paid;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("CUS004"));
+    }
+}
+
+bool CustomerGet(long CustomerId)
+{
+    CustomerInitialize();
+    try {
+        if (!CustomersView)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        Recordset& view = *CustomersView;
+        view.FindFirst(QStringLiteral("customerid = ?"), {qlonglong(CustomerId)});
+        if (view.NoMatch()) {
+            ErrorReport(QStringLiteral("Couldn't find customer: ") + QString::number(CustomerId),
+                        QStringLiteral("CustomerGet"));
+            return false;
+        }
+        CustomerRecord& c = CurrentCustomer;
+        c.CustomerId = view.Field(QStringLiteral("CustomerId")).toLongLong();
+        c.CustomerRef = view.Field(QStringLiteral("CustomerRef")).toString();
+        c.CustomerName = view.Field(QStringLiteral("CustomerName")).toString();
+        const QVariant billing = view.Field(QStringLiteral("BillingAddressId"));
+        if (!billing.isNull())
+            c.BillingAddressId = billing.toLongLong();
+        const QVariant shipping = view.Field(QStringLiteral("ShippingAddressId"));
+        if (!shipping.isNull())
+            c.ShippingAddressId = shipping.toLongLong();
+        const QVariant term = view.Field(QStringLiteral("Ptermid"));
+        if (!term.isNull()) {
+            c.PtermId = term.toLongLong();
+            c.PaymentTerm = view.Field(QStringLiteral("PaymentTerm")).toString();
+        }
+        const QVariant limit = view.Field(QStringLiteral("CreditLimit"));
+        c.CreditLimit = limit.isNull() ? 0.0 : limit.toDouble();
+        const QVariant discount = view.Field(QStringLiteral("Discount"));
+        c.Discount = discount.isNull() ? 0.0 : discount.toDouble();
+        return true;
+    } catch (...) {
+        // The fields read so far stay; the caller goes on with them.
+        ErrorReport(QString(), QString(), 0, QStringLiteral("CUS003"));
+        return true;
+    }
+}
+
+QString CustomerDefaultRef(const QString& name, long CustomerId)
+{
+    const QString compact = System::StringRemove(name, QStringLiteral(" "));
+    if (compact.isEmpty())
+        return QString();
+    auto refs = companyDb().OpenRecordset(
+        QStringLiteral("SELECT CustomerId,CustomerRef FROM Customers order by CustomerRef"), dbOpenSnapshot,
+        dbReadOnly);
+    QString proposal;
+    for (int n = kShortestRef; n <= kRefLength; ++n) {
+        const QString candidate = compact.left(n).toUpper();
+        refs->FindFirst(QStringLiteral("CustomerRef = ? and CustomerId <> ?"),
+                        {candidate, qlonglong(CustomerId)});
+        if (refs->NoMatch()) {
+            proposal = candidate;
+            break;
+        }
+        if (n >= compact.size())
+            break;   // a short name has only itself to offer
+    }
+    refs->Close();
+    return proposal;
+}
+
+bool CustomerRefTaken(const QString& ref, long CustomerId)
+{
+    return RecordCount(QStringLiteral("Select CustomerRef from Customers where CustomerRef = ? COLLATE NOCASE "
+                                      "and CustomerId <> ?"),
+                       {ref, qlonglong(CustomerId)})
+        > 0;
+}
+
+QString CustomerRefClean(const QString& ref)
+{
+    return ref.trimmed().toUpper();
+}
+
+long CustomerInvoiceCount(long CustomerId)
+{
+    return System::RecordCountGet(QStringLiteral("Select InvoiceId from Invoices where CustomerId = ?"),
+                                  {qlonglong(CustomerId)});
+}
+
+long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing)
+{
+    if (existing) {
+        table.FindFirst(QStringLiteral("Customerid = ?"), {qlonglong(c.CustomerId)});
+        // Never fall back to whatever row the cursor stands on.
+        if (table.NoMatch())
+            throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));
+        table.Edit();
+    } else {
+        table.AddNew();
+    }
+    table.SetField(QStringLiteral("CustomerRef"), c.CustomerRef);
+    table.SetField(QStringLiteral("CustomerName"), c.CustomerName);
+    table.SetField(QStringLiteral("CreditLimit"), c.CreditLimit);
+    table.SetField(QStringLiteral("Discount"), c.Discount);
+    if (c.BillingAddressId != 0)
+        table.SetField(QStringLiteral("BillingAddressId"), qlonglong(c.BillingAddressId));
+    if (c.ShippingAddressId != 0)
+        table.SetField(QStringLiteral("ShippingAddressId"), qlonglong(c.ShippingAddressId));
+    if (c.PtermId != -99)
+        table.SetField(QStringLiteral("Ptermid"), qlonglong(c.PtermId));
+    return long(table.Update());
+}
+
+void CustomerRowDelete(long CustomerId)
+{
+    companyDb().Execute(QStringLiteral("Delete from Customers where CustomerId = ?"), {qlonglong(CustomerId)});
+}

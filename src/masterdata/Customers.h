@@ -28,3 +28,27 @@ void CustomerInitialize();
 // Loads the customer from the kept customers list (CustomersView, as last requeried)
 // into CurrentCustomer. When no such customer is listed: a warning, false.
 bool CustomerGet(long CustomerId);
+
+// The reference a customer of this name would be offered: the blank-free name in
+// capitals, cut to 6, then 7, ... 12 characters, the first that no other customer uses
+// (the customer CustomerId itself never conflicts). Empty when the name is blank or
+// every candidate is taken.
+QString CustomerDefaultRef(const QString& name, long CustomerId);
+
+// True when a customer other than CustomerId already has this reference (any case).
+bool CustomerRefTaken(const QString& ref, long CustomerId);
+
+// The reference as it is stored: without surrounding blanks, in capitals.
+QString CustomerRefClean(const QString& ref);
+
+// Number of invoices of the customer; -1 (already reported) when it cannot be read.
+long CustomerInvoiceCount(long CustomerId);
+
+// Writes c into `table` (the Customers table opened for update): a new row, or the row
+// of c.CustomerId when existing. Address ids of 0 and a payment term of -99 are left
+// out. Returns the row's key. When that row is no longer there, throws
+// DbError(RecordDeleted) and writes nothing.
+long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing);
+
+// Removes the customer's row; its address rows stay.
+void CustomerRowDelete(long CustomerId);
