@@ -1,23 +1,12 @@
 #include "Customers.h"
 #include "RecordCount.h"
+#include "ReferenceProposal.h"
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/System.h"
 
 CustomerRecord CurrentCustomer;
-
-namespace {
-constexpr int kRefLength = 12;
-constexpr int kShortestRef = 6;
-
-Database& companyDb()
-{
-    if (!CompanyDb)
-        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-    return *CompanyDb;
-}
-}
 
 void CustomerInitialize()
 {
@@ -74,26 +63,8 @@ bool CustomerGet(long CustomerId)
 
 QString CustomerDefaultRef(const QString& name, long CustomerId)
 {
-    const QString compact = System::StringRemove(name, QStringLiteral(" "));
-    if (compact.isEmpty())
-        return QString();
-    auto refs = companyDb().OpenRecordset(
-        QStringLiteral("SELECT CustomerId,CustomerRef FROM Customers order by CustomerRef"), dbOpenSnapshot,
-        dbReadOnly);
-    QString proposal;
-    for (int n = kShortestRef; n <= kRefLength; ++n) {
-        const QString candidate = compact.left(n).toUpper();
-        refs->FindFirst(QStringLiteral("CustomerRef = ? and CustomerId <> ?"),
-                        {candidate, qlonglong(CustomerId)});
-        if (refs->NoMatch()) {
-            proposal = candidate;
-            break;
-        }
-        if (n >= compact.size())
-            break;   // a short name has only itself to offer
-    }
-    refs->Close();
-    return proposal;
+    return ReferenceProposal(name, QStringLiteral("SELECT CustomerId,CustomerRef FROM Customers order by CustomerRef"),
+                             QStringLiteral("CustomerRef = ? and CustomerId <> ?"), CustomerId);
 }
 
 bool CustomerRefTaken(const QString& ref, long CustomerId)
@@ -141,5 +112,5 @@ long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing)
 
 void CustomerRowDelete(long CustomerId)
 {
-    companyDb().Execute(QStringLiteral("Delete from Customers where CustomerId = ?"), {qlonglong(CustomerId)});
+    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Customers where CustomerId = ?"), {qlonglong(CustomerId)});
 }

@@ -1,23 +1,12 @@
 #include "Products.h"
 #include "RecordCount.h"
+#include "ReferenceProposal.h"
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/System.h"
 
 ProductRecord CurrentProduct;
-
-namespace {
-constexpr int kRefLength = 12;
-constexpr int kShortestRef = 6;
-
-Database& companyDb()
-{
-    if (!CompanyDb)
-        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-    return *CompanyDb;
-}
-}
 
 void ProductInitialize()
 {
@@ -54,22 +43,8 @@ bool ProductGet(long productId)
 
 QString ProductDefaultRef(const QString& name, long productId)
 {
-    const QString compact = System::StringRemove(name, QStringLiteral(" "));
-    if (compact.isEmpty())
-        return QString();
-    auto refs = companyDb().OpenRecordset(QStringLiteral("SELECT ProductId,productRef FROM Products order by ProductRef"),
-                                          dbOpenSnapshot, dbReadOnly);
-    QString proposal;
-    for (int n = kShortestRef; n <= kRefLength; ++n) {
-        const QString candidate = compact.left(n).toUpper();
-        refs->FindFirst(QStringLiteral("ProductRef = ? and ProductId <> ?"), {candidate, qlonglong(productId)});
-        if (refs->NoMatch()) {
-            proposal = candidate;
-            break;
-        }
-    }
-    refs->Close();
-    return proposal;
+    return ReferenceProposal(name, QStringLiteral("SELECT ProductId,productRef FROM Products order by ProductRef"),
+                             QStringLiteral("ProductRef = ? and ProductId <> ?"), productId);
 }
 
 bool ProductRefTaken(const QString& ref, long productId)
@@ -100,5 +75,5 @@ long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)
 
 void ProductRowDelete(long productId)
 {
-    companyDb().Execute(QStringLiteral("Delete from Products where ProductId = ?"), {qlonglong(productId)});
+    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Products where ProductId = ?"), {qlonglong(productId)});
 }

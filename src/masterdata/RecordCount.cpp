@@ -6,9 +6,7 @@
 qint64 RecordCount(const QString& sql, const QVariantList& params)
 {
     try {
-        if (!CompanyDb)
-            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-        auto rs = CompanyDb->OpenRecordset(sql, dbOpenSnapshot, dbReadOnly, params);
+        auto rs = CompanyDatabase::openDb().OpenRecordset(sql, dbOpenSnapshot, dbReadOnly, params);
         qint64 count = 0;
         if (!(rs->Bof() && rs->Eof())) {
             rs->MoveLast();

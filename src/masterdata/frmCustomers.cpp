@@ -180,9 +180,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     // Load.
     try {
         LabelsBackColorSet(this);
-        if (!CompanyDb)
-            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-        CustomersTable = CompanyDb->OpenRecordset(QStringLiteral("SELECT * FROM Customers "), dbOpenDynaset);
+        CustomersTable = CompanyDatabase::openDb().OpenRecordset(QStringLiteral("SELECT * FROM Customers "), dbOpenDynaset);
         StandardButtonsSetup(this);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("CUS010"));

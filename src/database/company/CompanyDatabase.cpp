@@ -80,6 +80,13 @@ bool isOpenDatabase(const QString& path)
     return QDir::cleanPath(a.absoluteFilePath()) == QDir::cleanPath(b.absoluteFilePath());
 }
 
+Database& openDb()
+{
+    if (!CompanyDb)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    return *CompanyDb;
+}
+
 bool isCompanyDatabaseFile(const QString& path)
 {
     if (path.isEmpty())

@@ -44,6 +44,9 @@ void closeAll();
 // True when `path` names the file of the open company database.
 bool isOpenDatabase(const QString& path);
 
+// The open company database; throws DbError(NotOpen) when none is open.
+Database& openDb();
+
 // A readable file whose name ends in "TVL" (any case).
 bool isCompanyDatabaseFile(const QString& path);
 // The sample database the program opens when there is nothing else: beside the program,
