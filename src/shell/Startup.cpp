@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "frmAbout.h"
 #include "frmMain.h"
+#include "masterdata/FrmPick.h"
 #include "platform/AppInfo.h"
 #include "platform/HelpService.h"
 #include "platform/SingleInstance.h"
@@ -72,6 +73,8 @@ int Main(int argc, char* argv[])
         QApplication::processEvents();
 
         main = std::make_unique<frmMain>(commandLineOf(QCoreApplication::arguments()));
+        // The invoice editor's own look-up list, apart from the one the menus use.
+        PickList = new FrmPick(main.get());
         main->show();
         QApplication::processEvents();
         splash.reset();

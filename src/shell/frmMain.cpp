@@ -6,6 +6,7 @@
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmPick.h"
 #include "masterdata/FrmOptions.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
@@ -444,8 +445,8 @@ void frmMain::mnuCompanyDetails_Click()
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI004"));
     }
 }
-void frmMain::mnuCustomers_Click() { notCodedYet(); }
-void frmMain::mnuProducts_Click() { notCodedYet(); }
+void frmMain::mnuCustomers_Click() { DefaultPick().PickItems(4, false); }
+void frmMain::mnuProducts_Click() { DefaultPick().PickItems(5, false); }
 
 void frmMain::mnuInvoices_Click()
 {
@@ -454,13 +455,27 @@ void frmMain::mnuInvoices_Click()
             ErrorReport(QStringLiteral("You can't add invoices to the Template Database."), QString(), 491, QString());
             return;
         }
-        notCodedYet();
+        DefaultPick().PickItems(1, false);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI008"));
     }
 }
 
-void frmMain::mnuPayments_Click() { notCodedYet(); }
+void frmMain::mnuPayments_Click() { DefaultPick().PickItems(3, false, false); }
+
+void frmMain::changeEvent(QEvent* event)
+{
+    // Minimising or restoring closes the browse list, which would otherwise be left
+    // floating over a minimised program.
+    if (event->type() == QEvent::WindowStateChange) {
+        try {
+            if (FrmPick* pick = DefaultPickIfMade())
+                pick->Unload();
+        } catch (...) {
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
 void frmMain::mnuReports_Click() { notCodedYet(); }
 void frmMain::MnuDeleteInvoices_Click() { notCodedYet(); }
 void frmMain::MnuTeststatement_Click() { notCodedYet(); }

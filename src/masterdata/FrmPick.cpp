@@ -1,0 +1,662 @@
+#include "FrmPick.h"
+#include "FrmProducts.h"
+#include "frmCustomers.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
+#include "platform/HelpService.h"
+#include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
+#include "platform/Twips.h"
+#include "shell/Errors.h"
+#include "shell/Startup.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+FrmPick* PickList = nullptr;
+
+namespace {
+constexpr long kHelpContext = 250;
+constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kId2Role = Qt::UserRole + 2;
+constexpr int kKeyRole = Qt::UserRole;
+
+const QString kNoSelection = QStringLiteral("You must first select a record before you can update it");
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Sorts by the value each cell keeps beside its text, so amounts, numbers and dates
+// order as what they are rather than as text.
+class PickItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return PickListData::keyLess(data(column, kKeyRole), other.data(column, kKeyRole));
+    }
+};
+
+QString realInput(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+FrmPick::InputHook& inputHook()
+{
+    static FrmPick::InputHook hook;
+    return hook;
+}
+
+QString askInput(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return inputHook() ? inputHook()(prompt, title, defaultText) : realInput(prompt, title, defaultText);
+}
+
+void cantFind() { PlainMessage(QStringLiteral("Can't Find")); }
+void notCodedYet() { UserInfo(QStringLiteral("not Coded Yet")); }
+
+FrmPick*& defaultInstance()
+{
+    static FrmPick* w = nullptr;
+    return w;
+}
+}
+
+FrmPick& DefaultPick()
+{
+    FrmPick*& w = defaultInstance();
+    if (!w)
+        w = new FrmPick;   // lives as long as the program
+    return *w;
+}
+
+FrmPick* DefaultPickIfMade() { return defaultInstance(); }
+
+void FrmPick::setInputHook(InputHook hook) { inputHook() = std::move(hook); }
+
+FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPick"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    HelpService::setContext(this, kHelpContext);
+
+    auto* menuBar = new QMenuBar(this);
+    MnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    MnuFile->setObjectName(QStringLiteral("MnuFile"));
+    auto item = [this](const char* name, const char* caption, const QKeySequence& keys) {
+        QAction* a = MnuFile->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        return a;
+    };
+    MnuAddNew = item("MnuAddNew", "&Add New Item", QKeySequence(Qt::CTRL | Qt::Key_A));
+    MnuUpdate = item("MnuUpdate", "&Update Selected Item", QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuDelete = item("mnuDelete", "&Delete Selected Item", QKeySequence(Qt::CTRL | Qt::Key_D));
+    MnuFile->addSeparator();
+    MnuPrint = item("MnuPrint", "&Print Report for Selected Item", QKeySequence(Qt::CTRL | Qt::Key_P));
+    MnuFile->addSeparator();
+    MnuHelp = item("MnuHelp", "Help", QKeySequence());
+    MnuFile->addSeparator();
+    MnuClose = item("MnuClose", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(MnuAddNew, &QAction::triggered, this, &FrmPick::Add);
+    connect(MnuUpdate, &QAction::triggered, this, &FrmPick::Update);
+    connect(mnuDelete, &QAction::triggered, this, &FrmPick::Delete);
+    connect(MnuPrint, &QAction::triggered, this, &FrmPick::Print);
+    connect(MnuHelp, &QAction::triggered, this, &FrmPick::helpAsked);
+    connect(MnuClose, &QAction::triggered, this, &QWidget::close);
+
+    TbToolBar = new QToolBar(this);
+    TbToolBar->setObjectName(QStringLiteral("TbToolBar"));
+    connect(TbToolBar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
+
+    LstvItems = new QTreeWidget(this);
+    LstvItems->setObjectName(QStringLiteral("LstvItems"));
+    LstvItems->setRootIsDecorated(false);
+    LstvItems->setUniformRowHeights(true);
+    LstvItems->setAllColumnsShowFocus(true);
+    LstvItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstvItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LstvItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    LstvItems->header()->setSectionsClickable(true);
+    LstvItems->header()->setSortIndicatorShown(true);
+    LstvItems->header()->setStretchLastSection(true);
+    LstvItems->setMinimumSize(Twips::toPixelsX(8400, this), Twips::toPixelsY(4200, this));
+    connect(LstvItems->header(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
+    connect(LstvItems, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) { takeRow(it, true); });
+    connect(LstvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
+        if (it && it->isSelected())
+            takeRow(it, true);
+    });
+    connect(LstvItems, &QTreeWidget::itemDoubleClicked, this, [this] { CmdOk_Click(); });
+    connect(LstvItems, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { MnuFile->popup(LstvItems->viewport()->mapToGlobal(pos)); });
+
+    ChkGrid = new QCheckBox(QStringLiteral("Show Grid"), this);
+    ChkGrid->setObjectName(QStringLiteral("ChkGrid"));
+    connect(ChkGrid, &QCheckBox::toggled, this, &FrmPick::ChkGrid_Click);
+
+    CmdOk = new QPushButton(this);
+    CmdOk->setObjectName(QStringLiteral("CmdOk"));
+    CmdCancel = new QPushButton(this);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    CmdHelp = new QPushButton(this);
+    CmdHelp->setObjectName(QStringLiteral("CmdHelp"));
+    connect(CmdOk, &QPushButton::clicked, this, &FrmPick::CmdOk_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmPick::CmdCancel_Click);
+    connect(CmdHelp, &QPushButton::clicked, this, &FrmPick::helpAsked);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(TbToolBar);
+    layout->addWidget(LstvItems, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ChkGrid);
+    row->addStretch();
+    row->addWidget(CmdOk);
+    row->addWidget(CmdCancel);
+    row->addWidget(CmdHelp);
+    layout->addLayout(row);
+
+    ToolbarSetup(TbToolBar, 9);
+    // The toolbar keys act through the dispatch above; the menu keeps the shortcuts.
+    for (QAction* a : TbToolBar->actions())
+        a->setShortcut(QKeySequence());
+    StandardButtonsSetup(this);
+    CmdOk->setText(QStringLiteral("&Select"));
+    CmdCancel->setText(QStringLiteral("&Close"));
+    // Enter means Select wherever the focus is, so the other buttons must not take it.
+    CmdCancel->setAutoDefault(false);
+    CmdHelp->setAutoDefault(false);
+}
+
+FrmPick::~FrmPick()
+{
+    if (defaultInstance() == this)
+        defaultInstance() = nullptr;
+    if (PickList == this)
+        PickList = nullptr;
+}
+
+QAction* FrmPick::toolButton(const char* key) const
+{
+    for (QAction* a : TbToolBar->actions()) {
+        if (a->objectName() == QLatin1String(key))
+            return a;
+    }
+    return nullptr;
+}
+
+void FrmPick::Load()
+{
+    WaitCursor wait;
+    ItemId = -99;
+    {
+        const QSignalBlocker block(ChkGrid);
+        ChkGrid->setChecked(SettingsStore::GetSetting(QStringLiteral("Settings"), QStringLiteral("ShowGrid"),
+                                                      QStringLiteral("0")) == QLatin1String("1"));
+    }
+    ChkGrid_Click();
+    adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_loaded = true;
+}
+
+void FrmPick::Unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    try {
+        ColumnWidthsSave();
+        SettingsStore::SaveSetting(QStringLiteral("Settings"), QStringLiteral("ShowGrid"),
+                                   ChkGrid->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (m_info.known)
+            PickListData::saveSort(m_itemType, m_sort);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC012"));
+    }
+    m_lookUp = false;
+    QDialog::done(QDialog::Rejected);
+}
+
+bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanceAllowed)
+{
+    try {
+        Unload();
+        Load();
+        WaitCursor wait;
+        m_itemType = ItemRecordType;
+        m_lookUp = LookUpmode;
+        ItemId = -99;
+        m_info = PickListData::typeInfo(ItemRecordType);
+        MnuPrint->setText(m_info.printCaption);
+        if (QAction* print = toolButton("PRINT"))
+            print->setToolTip(m_info.printCaption);
+        setWindowTitle(m_info.caption);
+        ListClear();
+        if (m_info.known) {
+            m_sort = PickListData::loadSort(ItemRecordType);
+            fill();
+        } else {
+            cantFind();
+        }
+        ItemSelect(1);
+
+        const bool maintenance = DataMaintenanceAllowed;
+        for (QAction* a : {MnuAddNew, MnuUpdate, mnuDelete})
+            a->setEnabled(maintenance);
+        for (const char* key : {"ADD", "UPDATE", "DELETE"}) {
+            if (QAction* a = toolButton(key))
+                a->setEnabled(maintenance);
+        }
+        MnuPrint->setEnabled(m_info.printAllowed);
+        if (QAction* a = toolButton("PRINT"))
+            a->setEnabled(m_info.printAllowed);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        const ErrInfo err = currentError();
+        ErrorReport(AppInfo::description() + QStringLiteral(" can't show items due to the following error: \r")
+                        + QString::number(err.number) + QLatin1Char(':') + err.description,
+                    QString(), 0, QStringLiteral("PIC011"));
+        return false;
+    }
+    LstvItems->setFocus();
+    if (LookUpmode) {
+        exec();
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+    return true;
+}
+
+void FrmPick::fill()
+{
+    const QList<PickListData::Row> rows = PickListData::rows(m_itemType);
+    QStringList captions;
+    for (const auto& c : m_info.columns)
+        captions << c.caption;
+    LstvItems->setColumnCount(captions.size());
+    LstvItems->setHeaderLabels(captions);
+    for (int i = 0; i < m_info.columns.size(); ++i) {
+        const auto& c = m_info.columns[i];
+        LstvItems->headerItem()->setTextAlignment(i, c.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+        LstvItems->setColumnWidth(i, Twips::toPixelsX(c.widthTwips > 0 ? c.widthTwips : 1440, this));
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const auto& r : rows) {
+        auto* it = new PickItem;
+        it->setData(0, kIdRole, QVariant::fromValue<qlonglong>(r.id));
+        it->setData(0, kId2Role, QVariant::fromValue<qlonglong>(r.id2));
+        for (int i = 0; i < r.texts.size() && i < m_info.columns.size(); ++i) {
+            it->setText(i, r.texts[i]);
+            it->setData(i, kKeyRole, r.keys.value(i));
+            if (m_info.columns[i].rightAligned)
+                it->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        items << it;
+    }
+    LstvItems->addTopLevelItems(items);
+    applySort();
+
+    if (m_itemType == 8) {
+        // A change of terms leaves nothing selected: the ids may all have moved.
+        ItemId = -99;
+        return;
+    }
+    bool found = false;
+    for (int i = 0; i < LstvItems->topLevelItemCount(); ++i) {
+        if (LstvItems->topLevelItem(i)->data(0, kIdRole).toLongLong() == ItemId) {
+            ItemSelect(i + 1);
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        ItemSelect(1);
+    ColumnWidthsLoad();
+}
+
+void FrmPick::applySort()
+{
+    if (LstvItems->columnCount() == 0)
+        return;
+    if (m_sort.column >= LstvItems->columnCount())
+        m_sort.column = 0;
+    LstvItems->sortItems(m_sort.column, m_sort.order);
+    LstvItems->header()->setSortIndicator(m_sort.column, m_sort.order);
+}
+
+void FrmPick::ListClear()
+{
+    try {
+        LstvItems->hide();
+        LstvItems->clear();
+        LstvItems->setColumnCount(0);
+        LstvItems->setHeaderLabels({});
+        LstvItems->show();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC016"));
+    }
+}
+
+void FrmPick::ItemSelect(int ItemNo)
+{
+    try {
+        if (LstvItems->topLevelItemCount() == 0 || ItemNo < 1 || ItemNo > LstvItems->topLevelItemCount())
+            return;
+        QTreeWidgetItem* it = LstvItems->topLevelItem(ItemNo - 1);
+        {
+            const QSignalBlocker block(LstvItems);
+            LstvItems->setCurrentItem(it);
+            it->setSelected(true);
+        }
+        LstvItems->scrollToItem(it);
+        takeRow(it, false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
+    }
+}
+
+void FrmPick::takeRow(QTreeWidgetItem* item, bool withText)
+{
+    if (!item)
+        return;
+    ItemId = item->data(0, kIdRole).toLongLong();
+    ItemId2 = item->data(0, kId2Role).toLongLong();
+    if (withText)
+        ItemText = item->text(0);
+}
+
+void FrmPick::ColumnWidthsSave()
+{
+    try {
+        if (!m_info.known)
+            return;
+        for (int i = 0; i < LstvItems->columnCount(); ++i)
+            SettingsStore::SaveSetting(PickListData::section(m_itemType), QStringLiteral("ColWidth_%1").arg(i + 1),
+                                       QString::number(qRound(Twips::fromPixelsX(LstvItems->columnWidth(i), this))));
+    } catch (...) {
+    }
+}
+
+void FrmPick::ColumnWidthsLoad()
+{
+    try {
+        for (int i = 0; i < LstvItems->columnCount(); ++i) {
+            bool ok = false;
+            const int w = SettingsStore::GetSetting(PickListData::section(m_itemType),
+                                                    QStringLiteral("ColWidth_%1").arg(i + 1), QStringLiteral("-1"))
+                              .toInt(&ok);
+            if (ok && w != -1 && w > 0)
+                LstvItems->setColumnWidth(i, Twips::toPixelsX(w, this));
+        }
+    } catch (...) {
+    }
+}
+
+void FrmPick::refillWhen(bool changed)
+{
+    if (!changed)
+        return;
+    ListClear();
+    fill();
+}
+
+void FrmPick::ColumnClick(int column)
+{
+    try {
+        m_sort = PickListData::columnClicked(m_sort, column);
+        applySort();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC013"));
+    }
+}
+
+void FrmPick::ChkGrid_Click()
+{
+    try {
+        LstvItems->setStyleSheet(
+            ChkGrid->isChecked()
+                ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }")
+                : QString());
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC001"));
+    }
+}
+
+void FrmPick::CmdOk_Click()
+{
+    try {
+        if (m_lookUp)
+            Unload();
+        else
+            Update();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC004"));
+    }
+}
+
+void FrmPick::CmdCancel_Click()
+{
+    ItemId = -99;
+    QApplication::restoreOverrideCursor();
+    Unload();
+}
+
+void FrmPick::reject() { Unload(); }
+
+void FrmPick::closeEvent(QCloseEvent* event)
+{
+    Unload();
+    event->accept();
+}
+
+void FrmPick::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        CmdOk_Click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmPick::helpAsked()
+{
+    try {
+        HelpKeySend(this);
+    } catch (...) {
+    }
+}
+
+void FrmPick::ButtonClick(const QString& key)
+{
+    try {
+        if (key == QLatin1String("ADD"))
+            Add();
+        else if (key == QLatin1String("UPDATE"))
+            Update();
+        else if (key == QLatin1String("DELETE"))
+            Delete();
+        else if (key == QLatin1String("PRINT"))
+            Print();
+        else if (key == QLatin1String("HELP"))
+            helpAsked();
+        else if (key == QLatin1String("CLOSE"))
+            close();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC021"));
+    }
+}
+
+void FrmPick::Add()
+{
+    try {
+        switch (m_itemType) {
+        case 1:
+            notCodedYet();
+            break;
+        case 4: {
+            frmCustomers w(this);
+            if (!w.pickPaymentTerm) {
+                w.pickPaymentTerm = [](long& id, QString& text) {
+                    FrmPick terms;
+                    terms.PickItems(8, true);
+                    if (terms.ItemId == -99)
+                        return false;
+                    id = terms.ItemId;
+                    text = terms.ItemText;
+                    return true;
+                };
+            }
+            w.CustomerNew();
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 5: {
+            FrmProducts w(this);
+            w.ProductNew();
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 8: {
+            const QString term =
+                askInput(QStringLiteral("Insert Payment Term"), QStringLiteral("Payment Terms"), QString());
+            if (!term.isEmpty()) {
+                PickListData::paymentTermAdd(term);
+                ListClear();
+                fill();
+            }
+            break;
+        }
+        default:
+            UserInfo(QStringLiteral("Can't Find ItemType") + QString::number(m_itemType));
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC017"));
+    }
+}
+
+void FrmPick::Update()
+{
+    try {
+        if (ItemId == -99) {
+            UserInfo(kNoSelection);
+            return;
+        }
+        switch (m_itemType) {
+        case 1:
+        case 3:
+            notCodedYet();
+            break;
+        case 4: {
+            frmCustomers w(this);
+            w.CustomerPick(ItemId);
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 5: {
+            FrmProducts w(this);
+            w.ProductPick(ItemId);
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 8: {
+            const QString term = askInput(QStringLiteral("Payment Terms"), QStringLiteral("Payment Terms"), ItemText);
+            if (!term.isEmpty()) {
+                PickListData::paymentTermRename(ItemId, term);
+                ListClear();
+                fill();
+            }
+            break;
+        }
+        default:
+            cantFind();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC020"));
+    }
+}
+
+void FrmPick::Delete()
+{
+    try {
+        if (ItemId == -99) {
+            UserInfo(kNoSelection);
+            return;
+        }
+        switch (m_itemType) {
+        case 1:
+            notCodedYet();
+            break;
+        case 4: {
+            frmCustomers w(this);
+            w.CustomerDelete(ItemId);
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 5: {
+            FrmProducts w(this);
+            w.ProductDelete(ItemId);
+            refillWhen(w.DataChanged);
+            break;
+        }
+        case 8:
+            if (PickListData::paymentTermUsers(ItemId) > 0) {
+                UserInfo(QStringLiteral("You can't delete Payment Terms which are associated with customers"));
+                return;
+            }
+            if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this item ?")) == Msg::Yes) {
+                PickListData::paymentTermDelete(ItemId);
+                ListClear();
+                fill();
+            }
+            break;
+        default:
+            cantFind();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC018"));
+    }
+}
+
+void FrmPick::Print()
+{
+    try {
+        if (ItemId == -99) {
+            UserInfo(kNoSelection);
+            return;
+        }
+        if (m_itemType == 1 || m_itemType == 3 || m_itemType == 4)
+            notCodedYet();   // the print engine and statements come later
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC019"));
+    }
+}

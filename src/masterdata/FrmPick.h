@@ -1,0 +1,97 @@
+#pragma once
+#include "PickListData.h"
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The one browse-and-pick list: invoices (1), payments by customer (3), customers (4),
+// products (5) or payment terms (8). In look-up mode it is shown modally and the caller
+// reads ItemId afterwards; in browse mode it is modeless and works on the rows.
+class FrmPick : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FrmPick(QWidget* parent = nullptr);
+    ~FrmPick() override;
+
+    // The result of a pick; they keep their values after the window has closed.
+    long ItemId = -99;
+    QString ItemText;
+    long ItemId2 = -99;
+
+    // Starts from a fresh list of the type. Look-up mode returns when the window closes.
+    bool PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanceAllowed = true);
+    // Selects row ItemNo (1-based, in the order shown) and takes its ids.
+    void ItemSelect(int ItemNo);
+    // Saves the list's settings and closes it; nothing happens when it is not loaded.
+    void Unload();
+    bool isLoaded() const { return m_loaded; }
+
+    void Add();
+    void Update();
+    void Delete();
+    void Print();
+
+    // Asks for a payment term: returns the text typed, empty for Cancel. Tests replace it.
+    using InputHook = std::function<QString(const QString& prompt, const QString& title, const QString& defaultText)>;
+    static void setInputHook(InputHook hook);
+
+public slots:
+    void reject() override;   // Esc and the close box
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Load();
+    void fill();
+    void ListClear();
+    void ColumnWidthsSave();
+    void ColumnWidthsLoad();
+    void applySort();
+    void takeRow(QTreeWidgetItem* item, bool withText);
+    void refillWhen(bool changed);
+    void CmdOk_Click();
+    void CmdCancel_Click();
+    void ColumnClick(int column);
+    void ChkGrid_Click();
+    void ButtonClick(const QString& key);
+    void helpAsked();
+    QAction* toolButton(const char* key) const;
+
+    QToolBar* TbToolBar = nullptr;
+    QTreeWidget* LstvItems = nullptr;
+    QCheckBox* ChkGrid = nullptr;
+    QPushButton* CmdOk = nullptr;
+    QPushButton* CmdCancel = nullptr;
+    QPushButton* CmdHelp = nullptr;
+    QMenu* MnuFile = nullptr;
+    QAction* MnuAddNew = nullptr;
+    QAction* MnuUpdate = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* MnuPrint = nullptr;
+    QAction* MnuHelp = nullptr;
+    QAction* MnuClose = nullptr;
+
+    int m_itemType = 0;
+    bool m_lookUp = false;
+    bool m_loaded = false;
+    PickListData::TypeInfo m_info;
+    PickListData::Sort m_sort;
+};
+
+// The window opened by the main menu, the company details and the report window.
+FrmPick& DefaultPick();
+// The default window when it has been made, else nullptr (the main window only closes it).
+FrmPick* DefaultPickIfMade();
+// The one the invoice editor uses, so a look-up from an invoice leaves the invoice list alone.
+extern FrmPick* PickList;

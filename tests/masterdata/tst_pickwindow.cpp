@@ -1,0 +1,404 @@
+// The pick list driven as a user works it: lists and captions, looking up a row, payment
+// terms kept in the list itself, refills after changes, stored settings and bad types.
+#include "MasterdataTestSupport.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/FrmPick.h"
+#include "masterdata/PickListData.h"
+#include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+qlonglong insert(const QString& sql, const QVariantList& params)
+{
+    CompanyDb->Execute(sql, params);
+    return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+qlonglong addProduct(const QString& name, const QString& ref, double price)
+{
+    return insert(QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) VALUES (?, ?, ?, 0)"),
+                  {name, ref, price});
+}
+
+QTreeWidget* list(FrmPick& w) { return w.findChild<QTreeWidget*>(QStringLiteral("LstvItems")); }
+
+// One column's texts, top to bottom.
+QStringList column(FrmPick& w, int c = 0)
+{
+    QStringList out;
+    for (int i = 0; i < list(w)->topLevelItemCount(); ++i)
+        out << list(w)->topLevelItem(i)->text(c);
+    return out;
+}
+
+QStringList captions(FrmPick& w)
+{
+    QStringList out;
+    for (int i = 0; i < list(w)->columnCount(); ++i)
+        out << list(w)->headerItem()->text(i);
+    return out;
+}
+
+QString selectedText(FrmPick& w)
+{
+    const auto sel = list(w)->selectedItems();
+    return sel.size() == 1 ? sel[0]->text(0) : QString();
+}
+
+void clickRow(FrmPick& w, const QString& firstText)
+{
+    const auto found = list(w)->findItems(firstText, Qt::MatchExactly, 0);
+    QVERIFY2(found.size() == 1, qPrintable(firstText));
+    QTreeWidget* l = list(w);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found[0]).center());
+}
+
+void clickHeader(FrmPick& w, int c)
+{
+    QHeaderView* h = list(w)->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+}
+
+QAction* tool(FrmPick& w, const char* key)
+{
+    for (QAction* a : w.findChild<QToolBar*>(QStringLiteral("TbToolBar"))->actions()) {
+        if (a->objectName() == QLatin1String(key))
+            return a;
+    }
+    return nullptr;
+}
+
+// Runs `user` while the look-up is open; a look-up the user leaves open is closed so a
+// failed check never leaves the test waiting.
+void lookUp(FrmPick& w, int type, const std::function<void()>& user)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&] {
+        ran = true;
+        if (QTest::qWaitForWindowExposed(&w))
+            user();
+        if (w.isVisible())
+            w.Unload();
+    });
+    w.PickItems(type, true);
+    QVERIFY2(ran, "the look-up was not shown");
+}
+
+// Answers the input box with a fixed text and records what it was asked.
+struct Input
+{
+    QStringList asked;   // "prompt|title|default"
+    QString answer;
+    Input()
+    {
+        FrmPick::setInputHook([this](const QString& p, const QString& t, const QString& d) {
+            asked << p + QLatin1Char('|') + t + QLatin1Char('|') + d;
+            return answer;
+        });
+    }
+    ~Input() { FrmPick::setInputHook(nullptr); }
+};
+}
+
+class TestPickWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        MasterdataTest::openCompany(*dir);
+        MasterdataTest::clearSettings();
+        for (int type : {1, 3, 4, 5, 8}) {
+            if (SettingsStore::HasSection(PickListData::section(type)))
+                SettingsStore::DeleteSetting(PickListData::section(type));
+        }
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    void listsFillWithCaptions_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("firstColumn");
+        QTest::addColumn<QString>("printCaption");
+        QTest::addColumn<bool>("printable");
+        const QStringList customerHeads{"Customer Name", "Reference", "Contact", "Phone", "Email"};
+        QTest::newRow("customers") << 4 << "Customer Data" << customerHeads << QStringList{"zeta", "Beta", "alpha"}
+                                   << "Print Statement" << true;
+        QTest::newRow("payments") << 3 << "Payments Data" << customerHeads << QStringList{"zeta", "Beta", "alpha"}
+                                  << "Print Statement" << true;
+        QTest::newRow("products") << 5 << "Product/Services Data" << QStringList{"Name", "Reference", "Price", "Taxable"}
+                                  << QStringList{"Widget", "bolt", "Anchor"} << "Print" << false;
+    }
+
+    void listsFillWithCaptions()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, firstColumn);
+        QFETCH(QString, printCaption);
+        QFETCH(bool, printable);
+        for (const char* n : {"alpha", "Beta", "zeta"})
+            insert(QStringLiteral("INSERT INTO Customers (CustomerName, CustomerRef) VALUES (?, ?)"),
+                   {QString::fromLatin1(n), QString::fromLatin1(n).toUpper()});
+        addProduct(QStringLiteral("bolt"), QStringLiteral("B"), 2);
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        addProduct(QStringLiteral("Widget"), QStringLiteral("W"), 3);
+
+        FrmPick w;
+        QVERIFY(w.PickItems(type, false));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(captions(w), headers);
+        // First use: descending by the first column, the top row selected.
+        QCOMPARE(column(w), firstColumn);
+        QCOMPARE(selectedText(w), firstColumn.first());
+        QVERIFY(w.ItemId != -99);
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("MnuPrint"))->text(), printCaption);
+        QCOMPARE(tool(w, "PRINT")->toolTip(), printCaption);
+        QCOMPARE(tool(w, "PRINT")->isEnabled(), printable);
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("CmdOk"))->text(), QStringLiteral("&Select"));
+        QCOMPARE(w.findChild<QPushButton*>(QStringLiteral("CmdCancel"))->text(), QStringLiteral("&Close"));
+        w.close();
+
+        if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS") && type == 5) {
+            w.PickItems(type, false);
+            w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklist.png"));
+            w.close();
+        }
+    }
+
+    void headerClicksSortByValue()
+    {
+        addProduct(QStringLiteral("nine"), QStringLiteral("N"), 999);
+        addProduct(QStringLiteral("thousand"), QStringLiteral("T"), 1000);
+        addProduct(QStringLiteral("Eleven"), QStringLiteral("E"), 11);
+        FrmPick w;
+        w.PickItems(5, false);
+        clickHeader(w, 2);   // Price, in the current (descending) order
+        QCOMPARE(column(w), (QStringList{"thousand", "nine", "Eleven"}));
+        clickHeader(w, 2);
+        QCOMPARE(column(w), (QStringList{"Eleven", "nine", "thousand"}));
+        w.close();
+        // Kept for the next time the list is opened.
+        FrmPick again;
+        again.PickItems(5, false);
+        QCOMPARE(column(again), (QStringList{"Eleven", "nine", "thousand"}));
+        again.close();
+    }
+
+    void lookUpReturnsPickedRow_data()
+    {
+        QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<bool>("returnsRow");
+        QTest::newRow("Select") << "CmdOk" << true;
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("double click") << "double" << true;
+        QTest::newRow("Exit") << "MnuClose" << true;
+        QTest::newRow("close box") << "closebox" << true;
+        QTest::newRow("Close button") << "CmdCancel" << false;
+    }
+
+    void lookUpReturnsPickedRow()
+    {
+        QFETCH(QString, closeWith);
+        QFETCH(bool, returnsRow);
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        const qlonglong bolt = addProduct(QStringLiteral("Bolt"), QStringLiteral("B"), 2);
+        addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        FrmPick w;
+        lookUp(w, 5, [&] {
+            clickRow(w, QStringLiteral("Bolt"));
+            if (closeWith == QLatin1String("enter")) {
+                QTest::keyClick(list(w), Qt::Key_Return);
+            } else if (closeWith == QLatin1String("double")) {
+                const auto it = list(w)->findItems(QStringLiteral("Bolt"), Qt::MatchExactly, 0)[0];
+                QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualItemRect(it).center());
+            } else if (closeWith == QLatin1String("closebox")) {
+                w.close();
+            } else if (closeWith == QLatin1String("MnuClose")) {
+                w.findChild<QAction*>(closeWith)->trigger();
+            } else {
+                QTest::mouseClick(w.findChild<QPushButton*>(closeWith), Qt::LeftButton);
+            }
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(w.ItemId, returnsRow ? long(bolt) : -99L);
+        QCOMPARE(w.ItemText, QStringLiteral("Bolt"));
+    }
+
+    void paymentTermsKeptInTheList()
+    {
+        Input input;
+        FrmPick w;
+        w.PickItems(8, false);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Payment Terms Data"));
+        QCOMPARE(captions(w), QStringList{QStringLiteral("Terms")});
+        const QStringList before = column(w);
+
+        const QString apostrophe = QStringLiteral("30 days' net");
+        input.answer = apostrophe;
+        w.findChild<QAction*>(QStringLiteral("MnuAddNew"))->trigger();
+        QCOMPARE(input.asked.last(), QStringLiteral("Insert Payment Term|Payment Terms|"));
+        QVERIFY(column(w).contains(apostrophe));
+        QCOMPARE(column(w).size(), before.size() + 1);
+        // After a change of terms nothing is selected.
+        QCOMPARE(w.ItemId, -99L);
+        msgs->clear();
+        tool(w, "UPDATE")->trigger();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("You must first select a record before you can update it")});
+
+        clickRow(w, apostrophe);
+        const long id = w.ItemId;
+        const QString quoted = QStringLiteral("Due \"now\"");
+        input.answer = quoted;
+        tool(w, "UPDATE")->trigger();
+        QCOMPARE(input.asked.last(), QStringLiteral("Payment Terms|Payment Terms|") + apostrophe);
+        QVERIFY(column(w).contains(quoted));
+        QVERIFY(!column(w).contains(apostrophe));
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
+                     .toString(),
+                 quoted);
+
+        // Cancelling the box changes nothing.
+        clickRow(w, quoted);
+        input.answer.clear();
+        tool(w, "UPDATE")->trigger();
+        QVERIFY(column(w).contains(quoted));
+
+        // In use by a customer: kept.
+        const qlonglong customer = insert(QStringLiteral("INSERT INTO Customers (CustomerName, Ptermid) VALUES (?, ?)"),
+                                          {QStringLiteral("User"), qlonglong(id)});
+        msgs->clear();
+        tool(w, "DELETE")->trigger();
+        QCOMPARE(msgs->prompts(),
+                 QStringList{QStringLiteral("You can't delete Payment Terms which are associated with customers")});
+        QVERIFY(column(w).contains(quoted));
+
+        // Free again: asked, answered No, kept; answered Yes, gone.
+        CompanyDb->Execute(QStringLiteral("DELETE FROM Customers WHERE CustomerId = ?"), {customer});
+        msgs->clear();
+        msgs->answer(Msg::No);
+        tool(w, "DELETE")->trigger();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Are you sure you want to delete this item ?")});
+        QVERIFY(column(w).contains(quoted));
+        msgs->answer(Msg::Yes);
+        tool(w, "DELETE")->trigger();
+        QVERIFY(!column(w).contains(quoted));
+        QCOMPARE(column(w).size(), before.size());
+        w.close();
+    }
+
+    void productListCurrentAfterChanges()
+    {
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        const qlonglong bolt = addProduct(QStringLiteral("Bolt"), QStringLiteral("B"), 2);
+        addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        FrmPick w;
+        w.PickItems(5, false);
+        clickRow(w, QStringLiteral("Bolt"));
+
+        // Update through the product window: the new name shows and stays selected.
+        bool edited = false;
+        QTimer::singleShot(0, &w, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != &w) {
+                auto* name = modal->findChild<QLineEdit*>(QStringLiteral("txtProductName"));
+                name->selectAll();
+                QTest::keyClicks(name, QStringLiteral("Bolt M8"));
+                QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+                edited = true;
+                if (modal->isVisible())
+                    static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+            }
+        });
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);   // Select = Update
+        QVERIFY(edited);
+        QCOMPARE(column(w), (QStringList{"Chain", "Bolt M8", "Anchor"}));
+        QCOMPARE(selectedText(w), QStringLiteral("Bolt M8"));
+        QCOMPARE(w.ItemId, long(bolt));
+
+        // Delete: gone, the top row selected.
+        msgs->answer(Msg::Yes);
+        tool(w, "DELETE")->trigger();
+        QCOMPARE(column(w), (QStringList{"Chain", "Anchor"}));
+        QCOMPARE(selectedText(w), QStringLiteral("Chain"));
+        QVERIFY(w.ItemId != long(bolt));
+        w.close();
+    }
+
+    void paymentsBrowseHasNoMaintenance()
+    {
+        FrmPick w;
+        w.PickItems(3, false, false);
+        for (const char* key : {"ADD", "UPDATE", "DELETE"})
+            QVERIFY2(!tool(w, key)->isEnabled(), key);
+        for (const char* name : {"MnuAddNew", "MnuUpdate", "mnuDelete"})
+            QVERIFY2(!w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(tool(w, "PRINT")->isEnabled());
+        w.close();
+    }
+
+    void showGridAndWidthsStored()
+    {
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        {
+            FrmPick w;
+            w.PickItems(5, false);
+            QVERIFY(!w.findChild<QCheckBox*>(QStringLiteral("ChkGrid"))->isChecked());
+            QTest::mouseClick(w.findChild<QCheckBox*>(QStringLiteral("ChkGrid")), Qt::LeftButton);
+            list(w)->setColumnWidth(1, 200);
+            w.close();
+        }
+        QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Settings"), QStringLiteral("ShowGrid")), QStringLiteral("1"));
+        QVERIFY(!SettingsStore::GetSetting(QStringLiteral("ListView5"), QStringLiteral("ColWidth_4")).isEmpty());
+        FrmPick again;
+        again.PickItems(5, false);
+        QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("ChkGrid"))->isChecked());
+        QCOMPARE(list(again)->columnWidth(1), 200);
+        again.close();
+    }
+
+    void unknownTypeCantFind()
+    {
+        FrmPick w;
+        w.PickItems(7, false);
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Can't Find")});
+        QCOMPARE(list(w)->topLevelItemCount(), 0);
+        QVERIFY(!tool(w, "PRINT")->isEnabled());
+        msgs->clear();
+        tool(w, "ADD")->trigger();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Can't Find ItemType7")});
+        w.close();
+    }
+};
+
+TAVREL_TEST(TestPickWindow)
+#include "tst_pickwindow.moc"
