@@ -1,4 +1,5 @@
 #include "FrmOptions.h"
+#include "FrmPick.h"
 #include "Address.h"
 #include "CompanyDetails.h"
 #include "FrmAddress.h"
@@ -171,8 +172,7 @@ FrmOptions::FrmOptions(QWidget* parent) : QDialog(parent)
         connect(CmdSetDefault, &QPushButton::clicked, this, &FrmOptions::CmdSetDefault_Click);
         connect(CmdPaymentTerms, &QPushButton::clicked, this, [] {
             try {
-                // The payment terms list comes with the pick list.
-                UserInfo(QStringLiteral("not Coded Yet"));
+                DefaultPick().PickItems(8, true);
             } catch (...) {
                 ErrorReport(QString(), QString(), 0, QStringLiteral("OPT005"));
             }

@@ -525,17 +525,6 @@ void FrmPick::Add()
             break;
         case 4: {
             frmCustomers w(this);
-            if (!w.pickPaymentTerm) {
-                w.pickPaymentTerm = [](long& id, QString& text) {
-                    FrmPick terms;
-                    terms.PickItems(8, true);
-                    if (terms.ItemId == -99)
-                        return false;
-                    id = terms.ItemId;
-                    text = terms.ItemText;
-                    return true;
-                };
-            }
             w.CustomerNew();
             refillWhen(w.DataChanged);
             break;

@@ -1,4 +1,5 @@
 #include "frmCustomers.h"
+#include "FrmPick.h"
 #include "Address.h"
 #include "Customers.h"
 #include "FrmAddress.h"
@@ -82,9 +83,15 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
                    | Qt::WindowCloseButtonHint);
     HelpService::setContext(this, kHelpContext);
 
-    pickPaymentTerm = [](long&, QString&) {
-        UserInfo(QStringLiteral("not Coded Yet"));
-        return false;
+    // A list of its own, so the customer list behind this window stays as it is.
+    pickPaymentTerm = [this](long& id, QString& text) {
+        FrmPick terms(this);
+        terms.PickItems(8, true);
+        if (terms.ItemId == -99)
+            return false;
+        id = terms.ItemId;
+        text = terms.ItemText;
+        return true;
     };
     editAddress = [this](long addressId, const QString& caption) {
         FrmAddress address(this);

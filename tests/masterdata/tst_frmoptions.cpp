@@ -3,6 +3,7 @@
 #include "common/TestRegistry.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmOptions.h"
+#include "masterdata/FrmPick.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "shell/frmMain.h"
@@ -268,12 +269,21 @@ private slots:
         w.hide();
     }
 
-    void paymentTermsIsNotThereYet()
+    void paymentTermsOpensTheTermsList()
     {
         FrmOptions w;
         w.show();
+        QString caption;
+        QTimer::singleShot(0, &w, [&] {
+            if (auto* list = qobject_cast<FrmPick*>(QApplication::activeModalWidget())) {
+                caption = list->windowTitle();
+                list->Unload();
+            }
+        });
         click(w, "CmdPaymentTerms");
-        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("not Coded Yet")});
+        QCOMPARE(caption, QStringLiteral("Payment Terms Data"));
+        QVERIFY(msgs->prompts().isEmpty());
+        QVERIFY(w.isVisible());
     }
 
     void chosenLogoShowsOnTheMainWindowAfterOk()

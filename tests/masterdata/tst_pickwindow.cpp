@@ -4,6 +4,7 @@
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/FrmPick.h"
+#include "masterdata/frmCustomers.h"
 #include "masterdata/PickListData.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
@@ -314,6 +315,38 @@ private slots:
         QVERIFY(!column(w).contains(quoted));
         QCOMPARE(column(w).size(), before.size());
         w.close();
+    }
+
+    void customerWindowPicksTermsFromAListOfItsOwn()
+    {
+        insert(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("Net 45")});
+        FrmPick& browse = DefaultPick();
+        browse.PickItems(4, false);
+        frmCustomers customer;
+        QString shownCaption;
+        bool own = false;
+        QTimer::singleShot(0, &customer, [&] {
+            auto* terms = qobject_cast<FrmPick*>(QApplication::activeModalWidget());
+            if (!terms)
+                return;
+            own = terms != &browse && terms != PickList;
+            shownCaption = terms->windowTitle();
+            clickRow(*terms, QStringLiteral("Net 45"));
+            QTest::mouseClick(terms->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+        });
+        long id = -99;
+        QString text;
+        QVERIFY(customer.pickPaymentTerm(id, text));
+        QCOMPARE(shownCaption, QStringLiteral("Payment Terms Data"));
+        QVERIFY(own);
+        QCOMPARE(text, QStringLiteral("Net 45"));
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
+                     .toString(),
+                 QStringLiteral("Net 45"));
+        // The customer list behind it is untouched.
+        QCOMPARE(browse.windowTitle(), QStringLiteral("Customer Data"));
+        QVERIFY(browse.isVisible());
+        browse.Unload();
     }
 
     void productListCurrentAfterChanges()
