@@ -1,5 +1,6 @@
 #include "FrmPick.h"
 #include "FrmProducts.h"
+#include "PickListModel.h"
 #include "frmCustomers.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
@@ -21,16 +22,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 FrmPick* PickList = nullptr;
 
 namespace {
 constexpr long kHelpContext = 250;
-constexpr int kIdRole = Qt::UserRole + 1;
-constexpr int kId2Role = Qt::UserRole + 2;
-constexpr int kKeyRole = Qt::UserRole;
 
 const QString kNoSelection = QStringLiteral("You must first select a record before you can update it");
 
@@ -38,19 +36,6 @@ struct WaitCursor
 {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// Sorts by the value each cell keeps beside its text, so amounts, numbers and dates
-// order as what they are rather than as text.
-class PickItem : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return PickListData::keyLess(data(column, kKeyRole), other.data(column, kKeyRole));
-    }
 };
 
 QString realInput(const QString& prompt, const QString& title, const QString& defaultText)
@@ -130,8 +115,10 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     TbToolBar->setObjectName(QStringLiteral("TbToolBar"));
     connect(TbToolBar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
 
-    LstvItems = new QTreeWidget(this);
+    m_model = new PickListModel(this);
+    LstvItems = new QTreeView(this);
     LstvItems->setObjectName(QStringLiteral("LstvItems"));
+    LstvItems->setModel(m_model);
     LstvItems->setRootIsDecorated(false);
     LstvItems->setUniformRowHeights(true);
     LstvItems->setAllColumnsShowFocus(true);
@@ -143,12 +130,13 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     LstvItems->header()->setStretchLastSection(true);
     LstvItems->setMinimumSize(Twips::toPixelsX(8400, this), Twips::toPixelsY(4200, this));
     connect(LstvItems->header(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
-    connect(LstvItems, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) { takeRow(it, true); });
-    connect(LstvItems, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it) {
-        if (it && it->isSelected())
-            takeRow(it, true);
-    });
-    connect(LstvItems, &QTreeWidget::itemDoubleClicked, this, [this] { CmdOk_Click(); });
+    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row(), true); });
+    connect(LstvItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid() && LstvItems->selectionModel()->isRowSelected(i.row()))
+                    takeRow(i.row(), true);
+            });
+    connect(LstvItems, &QTreeView::doubleClicked, this, [this] { CmdOk_Click(); });
     connect(LstvItems, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { MnuFile->popup(LstvItems->viewport()->mapToGlobal(pos)); });
 
@@ -296,33 +284,11 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
 
 void FrmPick::fill()
 {
-    const QList<PickListData::Row> rows = PickListData::rows(m_itemType);
-    QStringList captions;
-    for (const auto& c : m_info.columns)
-        captions << c.caption;
-    LstvItems->setColumnCount(captions.size());
-    LstvItems->setHeaderLabels(captions);
+    m_model->setContent(m_info.columns, PickListData::rows(m_itemType));
     for (int i = 0; i < m_info.columns.size(); ++i) {
-        const auto& c = m_info.columns[i];
-        LstvItems->headerItem()->setTextAlignment(i, c.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
-                                                                   : Qt::AlignLeft | Qt::AlignVCenter);
-        LstvItems->setColumnWidth(i, Twips::toPixelsX(c.widthTwips > 0 ? c.widthTwips : 1440, this));
+        const int w = m_info.columns[i].widthTwips;
+        LstvItems->setColumnWidth(i, Twips::toPixelsX(w > 0 ? w : 1440, this));
     }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const auto& r : rows) {
-        auto* it = new PickItem;
-        it->setData(0, kIdRole, QVariant::fromValue<qlonglong>(r.id));
-        it->setData(0, kId2Role, QVariant::fromValue<qlonglong>(r.id2));
-        for (int i = 0; i < r.texts.size() && i < m_info.columns.size(); ++i) {
-            it->setText(i, r.texts[i]);
-            it->setData(i, kKeyRole, r.keys.value(i));
-            if (m_info.columns[i].rightAligned)
-                it->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        items << it;
-    }
-    LstvItems->addTopLevelItems(items);
     applySort();
 
     if (m_itemType == 8) {
@@ -331,8 +297,8 @@ void FrmPick::fill()
         return;
     }
     bool found = false;
-    for (int i = 0; i < LstvItems->topLevelItemCount(); ++i) {
-        if (LstvItems->topLevelItem(i)->data(0, kIdRole).toLongLong() == ItemId) {
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (m_model->rowAt(i).id == ItemId) {
             ItemSelect(i + 1);
             found = true;
             break;
@@ -345,22 +311,20 @@ void FrmPick::fill()
 
 void FrmPick::applySort()
 {
-    if (LstvItems->columnCount() == 0)
+    if (m_model->columnCount() == 0)
         return;
-    if (m_sort.column >= LstvItems->columnCount())
+    if (m_sort.column >= m_model->columnCount())
         m_sort.column = 0;
-    LstvItems->sortItems(m_sort.column, m_sort.order);
+    m_model->sort(m_sort.column, m_sort.order);
     LstvItems->header()->setSortIndicator(m_sort.column, m_sort.order);
+    if (LstvItems->currentIndex().isValid())
+        LstvItems->scrollTo(LstvItems->currentIndex());
 }
 
 void FrmPick::ListClear()
 {
     try {
-        LstvItems->hide();
-        LstvItems->clear();
-        LstvItems->setColumnCount(0);
-        LstvItems->setHeaderLabels({});
-        LstvItems->show();
+        m_model->clear();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC016"));
     }
@@ -369,29 +333,31 @@ void FrmPick::ListClear()
 void FrmPick::ItemSelect(int ItemNo)
 {
     try {
-        if (LstvItems->topLevelItemCount() == 0 || ItemNo < 1 || ItemNo > LstvItems->topLevelItemCount())
+        if (ItemNo < 1 || ItemNo > m_model->rowCount())
             return;
-        QTreeWidgetItem* it = LstvItems->topLevelItem(ItemNo - 1);
+        const QModelIndex i = m_model->index(ItemNo - 1, 0);
         {
-            const QSignalBlocker block(LstvItems);
-            LstvItems->setCurrentItem(it);
-            it->setSelected(true);
+            const QSignalBlocker block(LstvItems->selectionModel());
+            LstvItems->selectionModel()->setCurrentIndex(
+                i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
-        LstvItems->scrollToItem(it);
-        takeRow(it, false);
+        LstvItems->viewport()->update();
+        LstvItems->scrollTo(i);
+        takeRow(ItemNo - 1, false);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
     }
 }
 
-void FrmPick::takeRow(QTreeWidgetItem* item, bool withText)
+void FrmPick::takeRow(int viewRow, bool withText)
 {
-    if (!item)
+    if (viewRow < 0 || viewRow >= m_model->rowCount())
         return;
-    ItemId = item->data(0, kIdRole).toLongLong();
-    ItemId2 = item->data(0, kId2Role).toLongLong();
+    const PickListData::Row& r = m_model->rowAt(viewRow);
+    ItemId = r.id;
+    ItemId2 = r.id2;
     if (withText)
-        ItemText = item->text(0);
+        ItemText = m_model->text(viewRow, 0);
 }
 
 void FrmPick::ColumnWidthsSave()
@@ -399,7 +365,7 @@ void FrmPick::ColumnWidthsSave()
     try {
         if (!m_info.known)
             return;
-        for (int i = 0; i < LstvItems->columnCount(); ++i)
+        for (int i = 0; i < m_model->columnCount(); ++i)
             SettingsStore::SaveSetting(PickListData::section(m_itemType), QStringLiteral("ColWidth_%1").arg(i + 1),
                                        QString::number(qRound(Twips::fromPixelsX(LstvItems->columnWidth(i), this))));
     } catch (...) {
@@ -409,7 +375,7 @@ void FrmPick::ColumnWidthsSave()
 void FrmPick::ColumnWidthsLoad()
 {
     try {
-        for (int i = 0; i < LstvItems->columnCount(); ++i) {
+        for (int i = 0; i < m_model->columnCount(); ++i) {
             bool ok = false;
             const int w = SettingsStore::GetSetting(PickListData::section(m_itemType),
                                                     QStringLiteral("ColWidth_%1").arg(i + 1), QStringLiteral("-1"))

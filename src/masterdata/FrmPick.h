@@ -9,8 +9,8 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class PickListModel;
 
 // The one browse-and-pick list: invoices (1), payments by customer (3), customers (4),
 // products (5) or payment terms (8). In look-up mode it is shown modally and the caller
@@ -58,7 +58,7 @@ private:
     void ColumnWidthsSave();
     void ColumnWidthsLoad();
     void applySort();
-    void takeRow(QTreeWidgetItem* item, bool withText);
+    void takeRow(int viewRow, bool withText);
     void refillWhen(bool changed);
     void CmdOk_Click();
     void CmdCancel_Click();
@@ -69,7 +69,8 @@ private:
     QAction* toolButton(const char* key) const;
 
     QToolBar* TbToolBar = nullptr;
-    QTreeWidget* LstvItems = nullptr;
+    QTreeView* LstvItems = nullptr;
+    PickListModel* m_model = nullptr;
     QCheckBox* ChkGrid = nullptr;
     QPushButton* CmdOk = nullptr;
     QPushButton* CmdCancel = nullptr;

@@ -10,9 +10,10 @@
 
 namespace PickListData {
 namespace {
-Column col(const char* caption, int width = -1, bool right = false, SortKind sort = SortKind::Text)
+Column col(const char* caption, int width = -1, bool right = false, SortKind sort = SortKind::Text,
+           Display display = Display::Text)
 {
-    return Column{QString::fromLatin1(caption), width, right, sort};
+    return Column{QString::fromLatin1(caption), width, right, sort, display};
 }
 
 QList<Column> customerColumns()
@@ -40,10 +41,15 @@ Recordset& requeried(const std::unique_ptr<Recordset>& rs)
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-void addCell(Row& row, SortKind kind, const QString& shown, const QVariant& value)
+QVariant textKey(const QVariant& v) { return sortKey(SortKind::Text, v); }
+
+// Field positions looked up once per list rather than by name for every row.
+int fieldAt(const Recordset& rs, const char* name)
 {
-    row.texts << shown;
-    row.keys << sortKey(kind, value);
+    const int i = rs.FieldIndex(QString::fromLatin1(name));
+    if (i < 0)
+        throw DbError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection: ") + QLatin1String(name));
+    return i;
 }
 
 QList<Row> invoiceRows()
@@ -53,36 +59,32 @@ QList<Row> invoiceRows()
     // list costs one pass over the customers however many invoices there are.
     struct Names
     {
-        QString ref, name;
+        QVariant ref, name;
     };
     QHash<qlonglong, Names> customers;
     {
         auto rs = CompanyDb->OpenRecordset(QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"),
                                            dbOpenForwardOnly, dbReadOnly);
         for (; !rs->Eof(); rs->MoveNext())
-            customers.insert(rs->Field(0).toLongLong(), Names{text(rs->Field(1)), text(rs->Field(2)).trimmed()});
+            customers.insert(rs->Field(0).toLongLong(),
+                             Names{textKey(rs->Field(1)), textKey(text(rs->Field(2)).trimmed())});
     }
     QList<Row> out;
     Recordset& rs = requeried(InvoicesView);
+    const int idAt = fieldAt(rs, "InvoiceId"), customerAt = fieldAt(rs, "CustomerId"),
+              numberAt = fieldAt(rs, "InvoiceNumber"), dateAt = fieldAt(rs, "InvoiceDate"),
+              totalAt = fieldAt(rs, "GrandTotal"), paidAt = fieldAt(rs, "TotalPayments");
+    out.reserve(int(rs.RecordCount()));
     for (; !rs.Eof(); rs.MoveNext()) {
         Row r;
-        r.id = rs.Field(QStringLiteral("InvoiceId")).toLongLong();
-        const QVariant customerId = rs.Field(QStringLiteral("CustomerId"));
+        r.id = rs.Field(idAt).toLongLong();
+        const QVariant customerId = rs.Field(customerAt);
         r.id2 = customerId.isNull() ? -99 : customerId.toLongLong();
-        const QVariant number = rs.Field(QStringLiteral("InvoiceNumber"));
-        addCell(r, SortKind::Number, number.isNull() ? QString() : QString::number(number.toDouble(), 'g', 15).trimmed(),
-                number);
-        QVariant date = rs.Field(QStringLiteral("InvoiceDate"));
-        if (date.typeId() == QMetaType::QDateTime)
-            date = date.toDateTime().date();
-        addCell(r, SortKind::Date, date.isNull() ? QString() : Formats::shortDate(date.toDate()), date);
         const Names names = customers.value(r.id2);
-        addCell(r, SortKind::Text, names.ref, names.ref);
-        addCell(r, SortKind::Text, names.name, names.name);
-        const double total = rs.Field(QStringLiteral("GrandTotal")).toDouble();
-        const double due = total - rs.Field(QStringLiteral("TotalPayments")).toDouble();
-        addCell(r, SortKind::Number, Formats::currency(total), total);
-        addCell(r, SortKind::Number, Formats::currency(due), due);
+        const double total = rs.Field(totalAt).toDouble();
+        const double due = total - rs.Field(paidAt).toDouble();
+        r.keys = {sortKey(SortKind::Number, rs.Field(numberAt)), sortKey(SortKind::Date, rs.Field(dateAt)), names.ref,
+                  names.name, total, due};
         out << r;
     }
     return out;
@@ -92,13 +94,14 @@ QList<Row> customerRows()
 {
     QList<Row> out;
     Recordset& rs = requeried(CustomersView);
+    const int idAt = fieldAt(rs, "Customers.CustomerId");
+    const int at[] = {fieldAt(rs, "CustomerName"), fieldAt(rs, "CustomerRef"), fieldAt(rs, "ContactName"),
+                      fieldAt(rs, "PhoneNumber"), fieldAt(rs, "Email")};
     for (; !rs.Eof(); rs.MoveNext()) {
         Row r;
-        r.id = rs.Field(QStringLiteral("Customers.CustomerId")).toLongLong();
-        for (const char* f : {"CustomerName", "CustomerRef", "ContactName", "PhoneNumber", "Email"}) {
-            const QString t = text(rs.Field(QString::fromLatin1(f)));
-            addCell(r, SortKind::Text, t, t);
-        }
+        r.id = rs.Field(idAt).toLongLong();
+        for (int i : at)
+            r.keys << textKey(rs.Field(i));
         out << r;
     }
     return out;
@@ -111,15 +114,10 @@ QList<Row> productRows()
     for (; !rs.Eof(); rs.MoveNext()) {
         Row r;
         r.id = rs.Field(QStringLiteral("ProductId")).toLongLong();
-        const QString name = text(rs.Field(QStringLiteral("ProductName")));
-        addCell(r, SortKind::Text, name, name);
-        const QString ref = text(rs.Field(QStringLiteral("ProductRef")));
-        addCell(r, SortKind::Text, ref, ref);
-        const QVariant price = rs.Field(QStringLiteral("UnitPrice"));
-        addCell(r, SortKind::Number, price.isNull() ? QString() : Formats::standard(price.toDouble()), price);
         const QVariant taxable = rs.Field(QStringLiteral("taxable"));
-        const QString yesNo = taxable.isNull() ? QString() : Formats::yesNo(taxable.toBool());
-        addCell(r, SortKind::Text, yesNo, yesNo);
+        r.keys = {textKey(rs.Field(QStringLiteral("ProductName"))), textKey(rs.Field(QStringLiteral("ProductRef"))),
+                  sortKey(SortKind::Number, rs.Field(QStringLiteral("UnitPrice"))),
+                  taxable.isNull() ? QVariant() : QVariant(Formats::yesNo(taxable.toBool()))};
         out << r;
     }
     return out;
@@ -134,8 +132,7 @@ QList<Row> paymentTermRows()
     for (; !rs->Eof(); rs->MoveNext()) {
         Row r;
         r.id = rs->Field(QStringLiteral("Ptermid")).toLongLong();
-        const QString t = text(rs->Field(QStringLiteral("PaymentTerm")));
-        addCell(r, SortKind::Text, t, t);
+        r.keys << textKey(rs->Field(QStringLiteral("PaymentTerm")));
         out << r;
     }
     rs->Close();
@@ -151,12 +148,12 @@ TypeInfo typeInfo(int itemType)
         t.caption = QStringLiteral("Invoice Data");
         t.printCaption = QStringLiteral("Print Invoice");
         t.printAllowed = true;
-        t.columns = {col("Invoice number", 1000, false, SortKind::Number),
-                     col("Invoice Date", 1000, false, SortKind::Date),
+        t.columns = {col("Invoice number", 1000, false, SortKind::Number, Display::Number),
+                     col("Invoice Date", 1000, false, SortKind::Date, Display::ShortDate),
                      col("Customer Ref.", 1200),
                      col("Customer Name", 2200),
-                     col("Total Sale", 1200, true, SortKind::Number),
-                     col("Total Due", 1200, true, SortKind::Number)};
+                     col("Total Sale", 1200, true, SortKind::Number, Display::Currency),
+                     col("Total Due", 1200, true, SortKind::Number, Display::Currency)};
         break;
     case 3:
     case 4:
@@ -167,7 +164,7 @@ TypeInfo typeInfo(int itemType)
         break;
     case 5:
         t.caption = QStringLiteral("Product/Services Data");
-        t.columns = {col("Name", 2000), col("Reference", 1000), col("Price", 1000, true, SortKind::Number),
+        t.columns = {col("Name", 2000), col("Reference", 1000), col("Price", 1000, true, SortKind::Number, Display::Standard),
                      col("Taxable")};
         break;
     case 8:
@@ -181,6 +178,33 @@ TypeInfo typeInfo(int itemType)
     return t;
 }
 
+QString cellText(const Column& column, const QVariant& key)
+{
+    if (key.isNull() || !key.isValid())
+        return QString();
+    switch (column.display) {
+    case Display::Number:
+        return QString::number(key.toDouble(), 'g', 15);
+    case Display::ShortDate:
+        return Formats::shortDate(key.toDate());
+    case Display::Currency:
+        return Formats::currency(key.toDouble());
+    case Display::Standard:
+        return Formats::standard(key.toDouble());
+    case Display::Text:
+        break;
+    }
+    return key.toString();
+}
+
+QStringList rowTexts(const QList<Column>& columns, const Row& row)
+{
+    QStringList out;
+    for (int i = 0; i < columns.size(); ++i)
+        out << cellText(columns[i], row.keys.value(i));
+    return out;
+}
+
 QVariant sortKey(SortKind kind, const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
@@ -191,6 +215,11 @@ QVariant sortKey(SortKind kind, const QVariant& value)
     case SortKind::Date:
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().date();
+        if (value.typeId() == QMetaType::QString) {
+            // Stored dates are ISO text, sometimes with a time after them.
+            const QString t = value.toString();
+            return QDate::fromString(t.left(10), Qt::ISODate);
+        }
         return value.toDate();
     case SortKind::Text:
         break;

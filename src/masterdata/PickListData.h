@@ -12,12 +12,16 @@ namespace PickListData {
 // How a column's values compare when the list is sorted by it.
 enum class SortKind { Text, Number, Date };
 
+// How a column's value is shown.
+enum class Display { Text, Number, ShortDate, Currency, Standard };
+
 struct Column
 {
     QString caption;
     int widthTwips = -1;   // -1: the list's default width
     bool rightAligned = false;
     SortKind sort = SortKind::Text;
+    Display display = Display::Text;
 };
 
 struct TypeInfo
@@ -29,13 +33,19 @@ struct TypeInfo
     QList<Column> columns;
 };
 
+// One row keeps its values, not its texts: a list of years of invoices is read far more
+// often than all of it is shown, so texts are made only for the rows on screen.
 struct Row
 {
     long id = -99;
     long id2 = -99;
-    QStringList texts;
-    QVariantList keys;   // one sort key per column (null for an empty value)
+    QVariantList keys;   // one value per column, also its sort key (null for an empty value)
 };
+
+// The text a column shows for a value.
+QString cellText(const Column& column, const QVariant& key);
+// Every column's text of a row.
+QStringList rowTexts(const QList<Column>& columns, const Row& row);
 
 // Item types: 1 invoices, 3 payments (customers), 4 customers, 5 products, 8 payment terms.
 TypeInfo typeInfo(int itemType);

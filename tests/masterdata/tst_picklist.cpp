@@ -22,8 +22,13 @@ qlonglong insert(const QString& sql, const QVariantList& params)
     return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
+QStringList texts(int type, const PickListData::Row& r)
+{
+    return PickListData::rowTexts(PickListData::typeInfo(type).columns, r);
+}
+
 // The first-column texts of the rows after sorting them by `column` in `order`, as the list does.
-QStringList sortedFirstTexts(QList<PickListData::Row> rows, int column, Qt::SortOrder order)
+QStringList sortedFirstTexts(int type, QList<PickListData::Row> rows, int column, Qt::SortOrder order)
 {
     std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
         return order == Qt::AscendingOrder ? PickListData::keyLess(a.keys[column], b.keys[column])
@@ -31,7 +36,7 @@ QStringList sortedFirstTexts(QList<PickListData::Row> rows, int column, Qt::Sort
     });
     QStringList out;
     for (const auto& r : rows)
-        out << r.texts[0];
+        out << texts(type, r)[0];
     return out;
 }
 }
@@ -144,23 +149,23 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QHash<QString, PickListData::Row> byNumber;
         for (const auto& r : rows)
-            byNumber.insert(r.texts[0], r);
+            byNumber.insert(texts(1, r)[0], r);
         QVERIFY(byNumber.contains(QStringLiteral("999")) && byNumber.contains(QStringLiteral("1000")));
         const auto& r1000 = byNumber[QStringLiteral("1000")];
         QCOMPARE(r1000.id2, long(acme));
-        QCOMPARE(r1000.texts, (QStringList{QStringLiteral("1000"), Formats::shortDate(QDate(2025, 12, 31)),
+        QCOMPARE(texts(1, r1000), (QStringList{QStringLiteral("1000"), Formats::shortDate(QDate(2025, 12, 31)),
                                            QStringLiteral("ACME"), QStringLiteral("Acme Ltd"),
                                            Formats::currency(250.5), Formats::currency(250.5)}));
-        QCOMPARE(byNumber[QStringLiteral("999")].texts.mid(2),
+        QCOMPARE(texts(1, byNumber[QStringLiteral("999")]).mid(2),
                  (QStringList{QStringLiteral("ZED"), QStringLiteral("Zed & Co"), Formats::currency(100),
                               Formats::currency(60)}));
-        QCOMPARE(byNumber[QStringLiteral("1001")].texts.mid(2, 2), (QStringList{QString(), QString()}));
+        QCOMPARE(texts(1, byNumber[QStringLiteral("1001")]).mid(2, 2), (QStringList{QString(), QString()}));
 
-        QCOMPARE(sortedFirstTexts(rows, 0, Qt::AscendingOrder),
+        QCOMPARE(sortedFirstTexts(1, rows, 0, Qt::AscendingOrder),
                  (QStringList{QStringLiteral("999"), QStringLiteral("1000"), QStringLiteral("1001")}));
-        QCOMPARE(sortedFirstTexts(rows, 1, Qt::AscendingOrder),
+        QCOMPARE(sortedFirstTexts(1, rows, 1, Qt::AscendingOrder),
                  (QStringList{QStringLiteral("1000"), QStringLiteral("999"), QStringLiteral("1001")}));
-        QCOMPARE(sortedFirstTexts(rows, 5, Qt::DescendingOrder),
+        QCOMPARE(sortedFirstTexts(1, rows, 5, Qt::DescendingOrder),
                  (QStringList{QStringLiteral("1000"), QStringLiteral("999"), QStringLiteral("1001")}));
     }
 
@@ -171,7 +176,7 @@ private slots:
         const auto customers = PickListData::rows(4);
         QCOMPARE(customers.size(), 1);
         QCOMPARE(customers[0].id, long(c));
-        QCOMPARE(customers[0].texts, (QStringList{QStringLiteral("No Address"), QStringLiteral("NOADDR"), QString(),
+        QCOMPARE(texts(4, customers[0]), (QStringList{QStringLiteral("No Address"), QStringLiteral("NOADDR"), QString(),
                                                   QString(), QString()}));
         QCOMPARE(PickListData::rows(3).size(), 1);
 
@@ -182,11 +187,11 @@ private slots:
         const auto products = PickListData::rows(5);
         QCOMPARE(products.size(), 2);
         QCOMPARE(products[0].id, long(p));
-        QCOMPARE(products[0].texts, (QStringList{QStringLiteral("Consulting"), QString(), QString(), QStringLiteral("Yes")}));
-        QCOMPARE(products[1].texts, (QStringList{QStringLiteral("widget"), QStringLiteral("W1"),
+        QCOMPARE(texts(5, products[0]), (QStringList{QStringLiteral("Consulting"), QString(), QString(), QStringLiteral("Yes")}));
+        QCOMPARE(texts(5, products[1]), (QStringList{QStringLiteral("widget"), QStringLiteral("W1"),
                                                  Formats::standard(1234.5), QStringLiteral("No")}));
         // Case-insensitive: "widget" after "Consulting" ascending, whatever the capitals.
-        QCOMPARE(sortedFirstTexts(products, 0, Qt::DescendingOrder),
+        QCOMPARE(sortedFirstTexts(5, products, 0, Qt::DescendingOrder),
                  (QStringList{QStringLiteral("widget"), QStringLiteral("Consulting")}));
     }
 
@@ -208,11 +213,11 @@ private slots:
         QCOMPARE(terms.size(), before + 2);
         long id = -99;
         for (const auto& r : terms) {
-            if (r.texts[0] == apostrophe)
+            if (texts(8, r)[0] == apostrophe)
                 id = r.id;
         }
         QVERIFY(id != -99);
-        QVERIFY(std::any_of(terms.begin(), terms.end(), [&](const auto& r) { return r.texts[0] == quoted; }));
+        QVERIFY(std::any_of(terms.begin(), terms.end(), [&](const auto& r) { return texts(8, r)[0] == quoted; }));
 
         PickListData::paymentTermRename(id, QStringLiteral("Net \"7\" o'clock"));
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})

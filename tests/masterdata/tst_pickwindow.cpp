@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -33,37 +33,47 @@ qlonglong addProduct(const QString& name, const QString& ref, double price)
                   {name, ref, price});
 }
 
-QTreeWidget* list(FrmPick& w) { return w.findChild<QTreeWidget*>(QStringLiteral("LstvItems")); }
+QTreeView* list(FrmPick& w) { return w.findChild<QTreeView*>(QStringLiteral("LstvItems")); }
 
 // One column's texts, top to bottom.
 QStringList column(FrmPick& w, int c = 0)
 {
     QStringList out;
-    for (int i = 0; i < list(w)->topLevelItemCount(); ++i)
-        out << list(w)->topLevelItem(i)->text(c);
+    const QAbstractItemModel* m = list(w)->model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        out << m->index(i, c).data().toString();
     return out;
 }
 
 QStringList captions(FrmPick& w)
 {
     QStringList out;
-    for (int i = 0; i < list(w)->columnCount(); ++i)
-        out << list(w)->headerItem()->text(i);
+    const QAbstractItemModel* m = list(w)->model();
+    for (int i = 0; i < m->columnCount(); ++i)
+        out << m->headerData(i, Qt::Horizontal).toString();
     return out;
 }
 
 QString selectedText(FrmPick& w)
 {
-    const auto sel = list(w)->selectedItems();
-    return sel.size() == 1 ? sel[0]->text(0) : QString();
+    const auto sel = list(w)->selectionModel()->selectedRows();
+    return sel.size() == 1 ? sel[0].data().toString() : QString();
+}
+
+QModelIndex rowOf(FrmPick& w, const QString& firstText)
+{
+    const QAbstractItemModel* m = list(w)->model();
+    const auto found = m->match(m->index(0, 0), Qt::DisplayRole, firstText, -1, Qt::MatchExactly);
+    return found.size() == 1 ? found[0] : QModelIndex();
 }
 
 void clickRow(FrmPick& w, const QString& firstText)
 {
-    const auto found = list(w)->findItems(firstText, Qt::MatchExactly, 0);
-    QVERIFY2(found.size() == 1, qPrintable(firstText));
-    QTreeWidget* l = list(w);
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found[0]).center());
+    const QModelIndex i = rowOf(w, firstText);
+    QVERIFY2(i.isValid(), qPrintable(firstText));
+    QTreeView* l = list(w);
+    l->scrollTo(i);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(i).center());
 }
 
 void clickHeader(FrmPick& w, int c)
@@ -240,8 +250,8 @@ private slots:
             if (closeWith == QLatin1String("enter")) {
                 QTest::keyClick(list(w), Qt::Key_Return);
             } else if (closeWith == QLatin1String("double")) {
-                const auto it = list(w)->findItems(QStringLiteral("Bolt"), Qt::MatchExactly, 0)[0];
-                QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualItemRect(it).center());
+                const QModelIndex it = rowOf(w, QStringLiteral("Bolt"));
+                QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualRect(it).center());
             } else if (closeWith == QLatin1String("closebox")) {
                 w.close();
             } else if (closeWith == QLatin1String("MnuClose")) {
@@ -424,7 +434,7 @@ private slots:
         FrmPick w;
         w.PickItems(7, false);
         QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Can't Find")});
-        QCOMPARE(list(w)->topLevelItemCount(), 0);
+        QCOMPARE(list(w)->model()->rowCount(), 0);
         QVERIFY(!tool(w, "PRINT")->isEnabled());
         msgs->clear();
         tool(w, "ADD")->trigger();
