@@ -8,10 +8,10 @@
 
 namespace {
 // "text|quantity|price|tax" per row.
-std::vector<GridLine> rowsOf(const QStringList& specs)
+std::vector<GridLine> rowsOf(const QStringList& rowTexts)
 {
     std::vector<GridLine> rows;
-    for (const QString& s : specs) {
+    for (const QString& s : rowTexts) {
         const QStringList f = s.split(QLatin1Char('|'));
         rows.push_back({f.value(0), f.value(1), f.value(2), f.value(3)});
     }
