@@ -1,0 +1,94 @@
+#include "Invoice.h"
+#include "InvoiceCalculation.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "platform/Formats.h"
+#include "shell/Errors.h"
+
+InvoiceRecord CurrentInvoice;
+std::vector<InvoiceLineRecord> InvoiceLines(1);
+
+namespace {
+double numberOrZero(const QVariant& v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+}
+
+void InvoiceInitialize()
+{
+    try {
+        CurrentInvoice = InvoiceRecord();
+        CurrentInvoice.InvoiceDate = QDate::currentDate();
+        InvoiceLines.assign(1, InvoiceLineRecord());
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV044"));
+    }
+}
+
+bool InvoiceGet(long InvoiceId)
+{
+    InvoiceInitialize();
+    try {
+        if (!InvoicesView)
+            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+        Recordset& view = *InvoicesView;
+        view.FindFirst(QStringLiteral("InvoiceId = ?"), {qlonglong(InvoiceId)});
+        if (view.NoMatch()) {
+            ErrorReport(QStringLiteral("No Invoice record found for Invoice: ") + QString::number(InvoiceId),
+                        QStringLiteral("InvoiceGet"));
+            return false;
+        }
+        InvoiceRecord& inv = CurrentInvoice;
+        inv.InvoiceId = long(view.Field(QStringLiteral("InvoiceId")).toLongLong());
+        inv.InvoiceNumber = numberOrZero(view.Field(QStringLiteral("InvoiceNumber")));
+        inv.CustomerId = long(view.Field(QStringLiteral("CustomerId")).toLongLong());
+        inv.InvoiceDate = view.Field(QStringLiteral("InvoiceDate")).toDate();
+        inv.Discount = numberOrZero(view.Field(QStringLiteral("Discount")));
+        inv.TaxRate = numberOrZero(view.Field(QStringLiteral("TaxRate")));
+        inv.TotalPayments = numberOrZero(view.Field(QStringLiteral("TotalPayments")));
+        // The stored totals are read, then replaced by the ones computed from the lines.
+        inv.SubTotal = 0;
+        inv.TaxTotal = 0;
+        inv.GrandTotal = 0;
+
+        // Row ids grow with every insert, so they give the order the lines were written in.
+        auto lines = CompanyDatabase::openDb().OpenRecordset(
+            QStringLiteral("Select * from [Invoice Details] where InvoiceId = ? order by InvoiceDetailId"),
+            dbOpenForwardOnly, dbReadOnly, {qlonglong(InvoiceId)});
+        std::vector<InvoiceLineRecord> loaded;
+        double taxableBase = 0;
+        for (; !lines->Eof(); lines->MoveNext()) {
+            InvoiceLineRecord line;
+            line.Taxable = lines->Field(QStringLiteral("taxable")).toBool();
+            line.InvoiceLine = lines->Field(QStringLiteral("InvoiceLine")).toString();
+            line.Quantity = numberOrZero(lines->Field(QStringLiteral("Quantity")));
+            line.UnitPrice = numberOrZero(lines->Field(QStringLiteral("UnitPrice")));
+            const double quantity = line.Quantity == 0 ? 1.0 : line.Quantity;
+            line.LineTotal = LineTotalCalc(quantity, line.UnitPrice, inv.Discount);
+            inv.SubTotal += line.LineTotal;
+            if (line.Taxable)
+                taxableBase += line.LineTotal;
+            loaded.push_back(std::move(line));
+        }
+        lines->Close();
+
+        if (loaded.empty()) {
+            ErrorReport(QStringLiteral("no Invoices detail records found for Invoice: ") + QString::number(InvoiceId),
+                        QStringLiteral("InvoiceLoad"));
+            return true;
+        }
+        if (inv.TaxRate > 0 && taxableBase != 0) {
+            // A printed invoice charges whole cents: the tax as the "fixed" format shows it.
+            bool ok = false;
+            inv.TaxTotal = Formats::parseNumber(Formats::fixed((taxableBase / 100) * inv.TaxRate), &ok);
+        }
+        inv.GrandTotal = inv.SubTotal + inv.TaxTotal;
+        inv.LineCount = int(loaded.size());
+        InvoiceLines = std::move(loaded);
+        return true;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV032"));
+        return false;
+    }
+}

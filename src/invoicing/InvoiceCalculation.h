@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Money figures of an invoice from its lines, the invoice discount and one sales tax.
+// Nothing here rounds: only the display rounds to cents.
+
+// Line total of q units at price p with the invoice discount d (percent). Evaluated in
+// exactly this order so that screen, save and print agree to the last bit.
+double LineTotalCalc(double quantity, double price, double discount);
+
+// The texts of one row of the invoice grid, as the user sees them.
+struct GridLine
+{
+    QString text;       // line text
+    QString quantity;   // as typed; empty for none
+    QString price;      // unit price text
+    QString taxable;    // "Y", "N" or empty; only "Y" is taxable
+};
+
+// A row without text, quantity and price. A row showing the price "0.00" is not empty.
+bool LineIsEmpty(const GridLine& row);
+
+// Quantity charged for a row: the typed number unless it is empty, not a number or 0,
+// in which case the line counts one unit.
+double EffectiveQuantity(const QString& quantityText);
+// Unit price of a row: the typed number; 0 when empty or not a number.
+double EffectivePrice(const QString& priceText);
+
+struct GridTotals
+{
+    std::vector<std::optional<double>> lineTotals;   // one per row; none for an empty row
+    double SubTotal = 0;      // sum of the line totals, already net of discount
+    double TaxableBase = 0;   // sum of the taxable line totals; 0 when no tax is charged
+    double TaxTotal = 0;
+};
+
+// Totals of the grid. taxRate is the rate in percent while tax is charged, 0 otherwise.
+GridTotals TotalsCompute(const std::vector<GridLine>& rows, double discount, double taxRate);
+
+// The first thing wrong with the rows, checked row by row in grid order (empty rows are
+// skipped): a quantity that is no number, then a missing line text, then a price that is
+// no number. The message is the one the user is shown.
+struct RowFault
+{
+    int row = 0;
+    enum Field { Quantity, Text, Price } field = Quantity;
+    QString message;
+};
+std::optional<RowFault> RowsCheck(const std::vector<GridLine>& rows);

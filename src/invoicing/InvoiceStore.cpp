@@ -1,0 +1,111 @@
+#include "InvoiceStore.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/CompanyDetails.h"
+#include "platform/Formats.h"
+#include "shell/System.h"
+
+bool InvoiceNumberExists(double number, long exceptInvoiceId)
+{
+    return System::RecordCountGet(
+               QStringLiteral("Select InvoiceId from Invoices where InvoiceNumber = ? AND InvoiceId <> ?"),
+               {number, qlonglong(exceptInvoiceId)})
+        > 0;
+}
+
+namespace {
+void linesInsert(Database& db, long InvoiceId, const std::vector<GridLine>& rows)
+{
+    const QString sql = QStringLiteral(
+        "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)");
+    for (const GridLine& row : rows) {
+        if (LineIsEmpty(row))
+            continue;
+        // A line without a quantity stays without one; it is charged as one unit.
+        const QVariant quantity = row.quantity.isEmpty() ? QVariant()
+                                                         : QVariant(Formats::parseNumber(row.quantity, nullptr));
+        db.Execute(sql, {qlonglong(InvoiceId), row.text, quantity, EffectivePrice(row.price),
+                         row.taxable == QLatin1String("Y")});
+    }
+}
+
+// The kept invoice list is what InvoiceGet searches: it must show the invoice as written.
+// Requerying it only prepares the query; its rows are read when next used. The write is
+// done by then, so a failure here is not one of the write: the list is requeried again
+// before it is shown anyway.
+void requeryList()
+{
+    try {
+        if (InvoicesView)
+            InvoicesView->Requery();
+    } catch (...) {
+    }
+}
+
+long invoiceInsert(Database& db, const InvoiceHeaderInput& h)
+{
+    // A new invoice has no payments yet: 0, so that adding payments to it never meets Null.
+    db.Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, "
+                              "SubTotal, TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate, h.SubTotal,
+                h.TaxTotal, h.SubTotal + h.TaxTotal});
+    auto id = db.OpenRecordset(QStringLiteral("SELECT last_insert_rowid()"), dbOpenForwardOnly, dbReadOnly);
+    return long(id->Field(0).toLongLong());
+}
+
+void invoiceUpdate(Database& db, long InvoiceId, const InvoiceHeaderInput& h)
+{
+    db.Execute(QStringLiteral("UPDATE Invoices SET InvoiceNumber = ?, CustomerId = ?, InvoiceDate = ?, Discount = ?, "
+                              "TaxRate = ?, SubTotal = ?, TaxTotal = ?, GrandTotal = ? WHERE InvoiceId = ?"),
+               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate, h.SubTotal,
+                h.TaxTotal, h.SubTotal + h.TaxTotal, qlonglong(InvoiceId)});
+    // Never write lines for an invoice someone else has removed.
+    if (db.RecordsAffected() == 0)
+        throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));
+    db.Execute(QStringLiteral("DELETE FROM [Invoice Details] WHERE InvoiceId = ?"), {qlonglong(InvoiceId)});
+}
+}
+
+long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<GridLine>& rows)
+{
+    Database& db = CompanyDatabase::openDb();
+    if (!CompanyWorkspace)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    const double nextNumber = CompanyDetails.NextInvoiceNumber;
+    bool began = false;
+    try {
+        CompanyWorkspace->BeginTrans();
+        began = true;
+        long id = InvoiceId;
+        if (InvoiceId == 0) {
+            CompanyDetails.NextInvoiceNumber = nextNumber + 1;
+            // Joins this transaction as an inner level; it reports its own failure.
+            if (!SaveCompanyDetails())
+                throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. The company details could not be stored."));
+            id = invoiceInsert(db, h);
+        } else {
+            invoiceUpdate(db, InvoiceId, h);
+        }
+        linesInsert(db, id, rows);
+        CompanyWorkspace->CommitTrans();
+        began = false;
+        requeryList();
+        return id;
+    } catch (...) {
+        CompanyDetails.NextInvoiceNumber = nextNumber;
+        if (began) {
+            try {
+                CompanyWorkspace->Rollback();
+            } catch (...) {
+                // The first failure is the one worth reporting.
+            }
+        }
+        throw;
+    }
+}
+
+void InvoiceRowDelete(long InvoiceId)
+{
+    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Invoices where InvoiceId = ?"), {qlonglong(InvoiceId)});
+    requeryList();
+}

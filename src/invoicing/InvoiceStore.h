@@ -1,0 +1,34 @@
+#pragma once
+#include "InvoiceCalculation.h"
+#include <QDate>
+#include <vector>
+
+// Writing and removing invoices in the open company database.
+
+// True when an invoice other than exceptInvoiceId (-1 for an invoice not yet stored) has
+// this number. A failure to count is reported and counts as none.
+bool InvoiceNumberExists(double number, long exceptInvoiceId);
+
+// The header of the invoice being saved, as the window holds it.
+struct InvoiceHeaderInput
+{
+    double InvoiceNumber = 0;
+    long CustomerId = -99;
+    QDate InvoiceDate;
+    double Discount = 0;
+    double TaxRate = 0;
+    double SubTotal = 0;    // the figures shown on screen when saved
+    double TaxTotal = 0;
+};
+
+// Writes an invoice and its lines in one transaction on CompanyWorkspace and returns its
+// id. InvoiceId 0 adds a new invoice and advances the company's next invoice number by
+// one, whatever number was typed. An existing invoice gets its header rewritten (its
+// payments total is left alone) and its lines replaced by the non-empty grid rows, in
+// grid order. When the existing invoice's row is gone, throws DbError(RecordDeleted) and
+// writes nothing. On any failure everything is rolled back, the next invoice number in
+// memory is put back, and the error is thrown again.
+long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<GridLine>& rows);
+
+// Removes the invoice; its lines and payments go with it.
+void InvoiceRowDelete(long InvoiceId);

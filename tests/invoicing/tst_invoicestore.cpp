@@ -1,0 +1,317 @@
+// Invoices in the company database: writing new and existing ones with their lines, the
+// next invoice number, the number check, rollback on failure, loading with the printed
+// totals, and deleting.
+#include "common/TestRegistry.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "invoicing/Invoice.h"
+#include "invoicing/InvoiceStore.h"
+#include "masterdata/CompanyDetails.h"
+#include "masterdata/MasterdataTestSupport.h"
+#include "platform/MessageService.h"
+#include <QtTest>
+#include <memory>
+
+namespace {
+using MasterdataTest::value;
+
+std::vector<GridLine> rowsOf(const QStringList& rowTexts)
+{
+    std::vector<GridLine> rows;
+    for (const QString& s : rowTexts) {
+        const QStringList f = s.split(QLatin1Char('|'));
+        rows.push_back({f.value(0), f.value(1), f.value(2), f.value(3)});
+    }
+    return rows;
+}
+
+InvoiceHeaderInput header(double number, long customer = 7)
+{
+    InvoiceHeaderInput h;
+    h.InvoiceNumber = number;
+    h.CustomerId = customer;
+    h.InvoiceDate = QDate(2026, 3, 1);
+    h.Discount = 5;
+    h.TaxRate = 10;
+    h.SubTotal = 150;
+    h.TaxTotal = 10;
+    return h;
+}
+
+// The stored lines of an invoice in the order they are read back, one
+// "text|quantity|price|taxable" each, an empty quantity for Null.
+QStringList storedLines(long id)
+{
+    auto rs = CompanyDb->OpenRecordset(
+        QStringLiteral("SELECT InvoiceLine, Quantity, UnitPrice, taxable FROM [Invoice Details] "
+                       "WHERE InvoiceId = ? ORDER BY InvoiceDetailId"),
+        dbOpenSnapshot, dbReadOnly, {qlonglong(id)});
+    QStringList out;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QVariant q = rs->Field(1);
+        out << rs->Field(0).toString() + QLatin1Char('|') + (q.isNull() ? QString() : QString::number(q.toDouble()))
+                + QLatin1Char('|') + QString::number(rs->Field(2).toDouble()) + QLatin1Char('|')
+                + (rs->Field(3).toBool() ? QStringLiteral("Y") : QStringLiteral("N"));
+    }
+    return out;
+}
+
+qlonglong countOf(const QString& table)
+{
+    return value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+}
+
+double storedNextNumber()
+{
+    return value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble();
+}
+}
+
+class TestInvoiceStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        MasterdataTest::openCompany(*dir);
+        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
+        CompanyDetails.NextInvoiceNumber = 1001;
+        QVERIFY(SaveCompanyDetails());
+        InvoiceInitialize();
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        MasterdataTest::clearSettings();
+        msgs.reset();
+        dir.reset();
+    }
+
+    void newInvoice_data()
+    {
+        QTest::addColumn<double>("typed");
+        QTest::newRow("the proposed number") << 1001.0;
+        QTest::newRow("a number of the user's own") << 5000.0;
+    }
+
+    void newInvoice()
+    {
+        QFETCH(double, typed);
+        const long id = InvoiceWrite(0, header(typed),
+                                     rowsOf({"O'Brien's \"special\" fee||40|Y", "|||Y", "Widget|3|19.99|N",
+                                             "Credit|-1|12.5|"}));
+        QVERIFY(id > 0);
+        QCOMPARE(CompanyDetails.NextInvoiceNumber, 1002.0);
+        QCOMPARE(storedNextNumber(), 1002.0);
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+
+        auto rs = CompanyDb->OpenRecordset(
+            QStringLiteral("SELECT InvoiceNumber, CustomerId, InvoiceDate || '', Discount, TaxRate, SubTotal, "
+                           "TaxTotal, GrandTotal, TotalPayments FROM Invoices WHERE InvoiceId = ?"),
+            dbOpenSnapshot, dbReadOnly, {qlonglong(id)});
+        QVERIFY(!rs->Eof());
+        QCOMPARE(rs->Field(0).toDouble(), typed);
+        QCOMPARE(rs->Field(1).toLongLong(), 7);
+        QCOMPARE(rs->Field(2).toString(), QStringLiteral("2026-03-01"));
+        QCOMPARE(rs->Field(3).toDouble(), 5.0);
+        QCOMPARE(rs->Field(4).toDouble(), 10.0);
+        QCOMPARE(rs->Field(5).toDouble(), 150.0);
+        QCOMPARE(rs->Field(6).toDouble(), 10.0);
+        QCOMPARE(rs->Field(7).toDouble(), 160.0);
+        QCOMPARE(rs->Field(8).toDouble(), 0.0);
+        QCOMPARE(storedLines(id), (QStringList{"O'Brien's \"special\" fee||40|Y", "Widget|3|19.99|N",
+                                               "Credit|-1|12.5|N"}));
+
+        // Straight after the save the invoice can be loaded, with its empty quantity intact.
+        QVERIFY(InvoiceGet(id));
+        QCOMPARE(CurrentInvoice.InvoiceNumber, typed);
+        QCOMPARE(CurrentInvoice.LineCount, 3);
+        QCOMPARE(InvoiceLines.at(0).InvoiceLine, QStringLiteral("O'Brien's \"special\" fee"));
+        QCOMPARE(InvoiceLines.at(0).Quantity, 0.0);
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    void existingInvoiceReplacesLines()
+    {
+        const long id = InvoiceWrite(0, header(1001), rowsOf({"First|1|10|Y", "Second|2|20|N", "Third|3|30|Y"}));
+        const long other = InvoiceWrite(0, header(1002, 8), rowsOf({"Other|1|1|N"}));
+        CompanyDb->Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = 25 WHERE InvoiceId = ?"), {qlonglong(id)});
+
+        InvoiceHeaderInput h = header(1010, 9);
+        h.InvoiceDate = QDate(2026, 4, 2);
+        h.SubTotal = 70;
+        h.TaxTotal = 7;
+        QCOMPARE(InvoiceWrite(id, h, rowsOf({"Third|3|30|Y", "", "New|4|10|N", "First||10|Y"})), id);
+
+        QCOMPARE(storedLines(id), (QStringList{"Third|3|30|Y", "New|4|10|N", "First||10|Y"}));
+        QCOMPARE(value(QStringLiteral("SELECT InvoiceNumber FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toDouble(),
+                 1010.0);
+        QCOMPARE(value(QStringLiteral("SELECT CustomerId FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toLongLong(), 9);
+        QCOMPARE(value(QStringLiteral("SELECT GrandTotal FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toDouble(),
+                 77.0);
+        QCOMPARE(value(QStringLiteral("SELECT TotalPayments FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toDouble(),
+                 25.0);
+        QCOMPARE(storedLines(other), QStringList{"Other|1|1|N"});
+        // Only new invoices take a number.
+        QCOMPARE(CompanyDetails.NextInvoiceNumber, 1003.0);
+        QCOMPARE(storedNextNumber(), 1003.0);
+    }
+
+    void numberExists()
+    {
+        const long a = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N"}));
+        const long b = InvoiceWrite(0, header(1002), rowsOf({"B|1|1|N"}));
+        QVERIFY(InvoiceNumberExists(1001, -1));
+        QVERIFY(!InvoiceNumberExists(1001, a));   // re-saving under its own number
+        QVERIFY(InvoiceNumberExists(1001, b));
+        QVERIFY(!InvoiceNumberExists(1003, -1));
+        QVERIFY(!InvoiceNumberExists(1001.5, -1));
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    void failureRollsBackEverything_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new invoice") << false;
+        QTest::newRow("existing invoice") << true;
+    }
+
+    void failureRollsBackEverything()
+    {
+        QFETCH(bool, existing);
+        const long id = existing ? InvoiceWrite(0, header(1001), rowsOf({"Kept|1|10|Y"})) : 0;
+        const double next = CompanyDetails.NextInvoiceNumber;
+        const qlonglong invoices = countOf(QStringLiteral("Invoices"));
+        // The disk fills up while the third line is written.
+        CompanyDb->Execute(QStringLiteral(
+            "CREATE TEMP TRIGGER fail_line BEFORE INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third' "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+
+        bool thrown = false;
+        try {
+            InvoiceWrite(id, header(2000, 9), rowsOf({"first|1|1|N", "second|1|2|N", "third|1|3|N"}));
+        } catch (const DbError& e) {
+            thrown = true;
+            QVERIFY2(e.description().contains(QStringLiteral("disk is full")), qPrintable(e.description()));
+        }
+        QVERIFY(thrown);
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+        QCOMPARE(CompanyDetails.NextInvoiceNumber, next);
+        QCOMPARE(storedNextNumber(), next);
+        QCOMPARE(countOf(QStringLiteral("Invoices")), invoices);
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM Invoices WHERE InvoiceNumber = 2000")).toLongLong(), 0);
+        QCOMPARE(storedLines(id), existing ? QStringList{"Kept|1|10|Y"} : QStringList{});
+        QCOMPARE(countOf(QStringLiteral("[Invoice Details]")), existing ? 1 : 0);
+
+        // The next save works as if the failed one had never been tried.
+        CompanyDb->Execute(QStringLiteral("DROP TRIGGER temp.fail_line"));
+        const long again = InvoiceWrite(0, header(2000), rowsOf({"third|1|3|N"}));
+        QCOMPARE(storedLines(again), QStringList{"third|1|3|N"});
+        QCOMPARE(CompanyDetails.NextInvoiceNumber, next + 1);
+    }
+
+    void goneInvoiceIsNotWritten()
+    {
+        const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N"}));
+        CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)});
+        const double next = CompanyDetails.NextInvoiceNumber;
+
+        long number = 0;
+        try {
+            InvoiceWrite(id, header(1001), rowsOf({"B|2|2|Y"}));
+        } catch (const DbError& e) {
+            number = e.number();
+        }
+        QCOMPARE(number, DbErr::RecordDeleted);
+        QCOMPARE(countOf(QStringLiteral("Invoices")), 0);
+        QCOMPARE(countOf(QStringLiteral("[Invoice Details]")), 0);
+        QCOMPARE(CompanyDetails.NextInvoiceNumber, next);
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+    }
+
+    void invoiceGetComputesPrintedTotals()
+    {
+        // Stored totals that disagree with the lines, a Null payments total, and lines
+        // written in an order that is neither alphabetical nor by amount.
+        CompanyDb->Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, "
+                                          "TaxRate, SubTotal, TaxTotal, GrandTotal, TotalPayments) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {1234.0, 7, QDate(2026, 1, 31), 10.0, 7.25, 999.0, 99.0, 1098.0, QVariant()});
+        const long id = long(value(QStringLiteral("SELECT max(InvoiceId) FROM Invoices")).toLongLong());
+        const QString insert = QStringLiteral(
+            "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)");
+        CompanyDb->Execute(insert, {qlonglong(id), QStringLiteral("Zeta"), QVariant(), 40.0, true});
+        CompanyDb->Execute(insert, {qlonglong(id), QStringLiteral("Alpha"), 3.0, 19.99, false});
+        CompanyDb->Execute(insert, {qlonglong(id), QStringLiteral("Mid"), 0.0, 10.0, true});
+        InvoicesView->Requery();
+
+        QVERIFY(InvoiceGet(id));
+        const InvoiceRecord& inv = CurrentInvoice;
+        QCOMPARE(inv.InvoiceId, id);
+        QCOMPARE(inv.InvoiceNumber, 1234.0);
+        QCOMPARE(inv.CustomerId, 7L);
+        QCOMPARE(inv.InvoiceDate, QDate(2026, 1, 31));
+        QCOMPARE(inv.TotalPayments, 0.0);
+        QCOMPARE(inv.LineCount, 3);
+        QCOMPARE(int(InvoiceLines.size()), 3);
+        const char* texts[] = {"Zeta", "Alpha", "Mid"};
+        const double quantities[] = {0, 3, 0};
+        const double totals[] = {36, 53.973, 9};   // Null and 0 count one unit; 10% off each
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(InvoiceLines[i].InvoiceLine, QString::fromLatin1(texts[i]));
+            QCOMPARE(InvoiceLines[i].Quantity, quantities[i]);
+            QVERIFY(std::abs(InvoiceLines[i].LineTotal - totals[i]) < 1e-9);
+        }
+        QVERIFY(InvoiceLines[0].Taxable && !InvoiceLines[1].Taxable);
+        QVERIFY(std::abs(inv.SubTotal - 98.973) < 1e-9);
+        // 45 taxable at 7.25% is 3.2625: the printed invoice charges 3.26.
+        QCOMPARE(inv.TaxTotal, 3.26);
+        QVERIFY(std::abs(inv.GrandTotal - 102.233) < 1e-9);
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    void invoiceGetMessages()
+    {
+        QVERIFY(!InvoiceGet(4242));
+        QCOMPARE(msgs->prompts(), QStringList{"No Invoice record found for Invoice: 4242"});
+        QVERIFY(msgs->last().title.endsWith(QStringLiteral(" InvoiceGet")));
+        QCOMPARE(CurrentInvoice.InvoiceId, 0L);
+
+        CompanyDb->Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, SubTotal, TaxRate) "
+                                          "VALUES (77, 7, 500, 10)"));
+        const long id = long(value(QStringLiteral("SELECT max(InvoiceId) FROM Invoices")).toLongLong());
+        InvoicesView->Requery();
+        msgs->clear();
+        QVERIFY(InvoiceGet(id));
+        QCOMPARE(msgs->prompts(), QStringList{"no Invoices detail records found for Invoice: " + QString::number(id)});
+        QVERIFY(msgs->last().title.endsWith(QStringLiteral(" InvoiceLoad")));
+        QCOMPARE(CurrentInvoice.InvoiceId, id);
+        QCOMPARE(CurrentInvoice.LineCount, 0);
+        QCOMPARE(CurrentInvoice.SubTotal, 0.0);
+        QCOMPARE(CurrentInvoice.GrandTotal, 0.0);
+    }
+
+    void deleteTakesLinesAndPayments()
+    {
+        const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N", "B|2|2|Y"}));
+        const long kept = InvoiceWrite(0, header(1002), rowsOf({"C|1|1|N"}));
+        CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, 1)"), {qlonglong(id)});
+
+        InvoiceRowDelete(id);
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toLongLong(), 0);
+        QCOMPARE(storedLines(id), QStringList{});
+        QCOMPARE(countOf(QStringLiteral("Payments")), 0);
+        QCOMPARE(storedLines(kept), QStringList{"C|1|1|N"});
+        QVERIFY(!InvoiceGet(id));   // the kept list no longer offers it
+    }
+};
+
+TAVREL_TEST(TestInvoiceStore)
+#include "tst_invoicestore.moc"
