@@ -30,11 +30,12 @@ bool InvoiceGet(long InvoiceId)
 {
     InvoiceInitialize();
     try {
-        if (!InvoicesView)
-            throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-        Recordset& view = *InvoicesView;
-        view.FindFirst(QStringLiteral("InvoiceId = ?"), {qlonglong(InvoiceId)});
-        if (view.NoMatch()) {
+        // The invoice's own row rather than a search of the kept invoice list: after a save
+        // that list would first be read again in full, years of invoices for one row.
+        auto found = CompanyDatabase::openDb().OpenRecordset(QStringLiteral("SELECT * FROM Invoices WHERE InvoiceId = ?"),
+                                                             dbOpenForwardOnly, dbReadOnly, {qlonglong(InvoiceId)});
+        Recordset& view = *found;
+        if (view.Eof()) {
             ErrorReport(QStringLiteral("No Invoice record found for Invoice: ") + QString::number(InvoiceId),
                         QStringLiteral("InvoiceGet"));
             return false;

@@ -38,7 +38,7 @@ extern std::vector<InvoiceLineRecord> InvoiceLines;
 // Empties CurrentInvoice (dated today) and leaves one empty entry in InvoiceLines.
 void InvoiceInitialize();
 
-// Loads the invoice listed in InvoicesView (as last requeried) and its lines, in the
+// Loads the invoice from the open company database and its lines, in the
 // order they were written, into CurrentInvoice and InvoiceLines. The totals are computed
 // again from the lines at the stored discount and tax rate, the tax rounded to cents;
 // the stored totals are not used. No such invoice: a warning, false. An invoice without
