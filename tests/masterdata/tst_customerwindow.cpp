@@ -1,5 +1,6 @@
 // The customer window driven as a user works it: typing, OK, the look-ups, deleting.
 #include "MasterdataTestSupport.h"
+#include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/Address.h"
@@ -69,21 +70,7 @@ void click(frmCustomers& w, const char* name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// Runs `user` while the window is shown modally by `open`; whatever `user` leaves open is
-// closed afterwards without questions, so a failed check never leaves the test waiting.
-void whileShown(frmCustomers& w, const std::function<void()>& user, const std::function<void()>& open)
-{
-    bool ran = false;
-    QTimer::singleShot(0, &w, [&] {
-        ran = true;
-        if (QTest::qWaitForWindowExposed(&w))
-            user();
-        if (w.isVisible())
-            w.QDialog::done(QDialog::Rejected);
-    });
-    open();
-    QVERIFY2(ran, "the window was not shown");
-}
+using ModalDriver::whileShown;
 }
 
 class TestCustomerWindow : public QObject
