@@ -48,6 +48,12 @@ bool isAsciiLetter(QChar ch)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
+// Focus that only leaves for a menu or another window and comes back.
+bool returningFocus(const QFocusEvent* e)
+{
+    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
+}
+
 QString clearedPrice() { return Formats::fixed(0.0); }
 QString clearedTotal() { return Formats::currency(0.0); }
 }
@@ -640,13 +646,14 @@ bool InvoiceLineGrid::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-        // After the click that brought the focus has placed the cursor.
-        QTimer::singleShot(0, box, [box] { System::TextSelectAll(box); });
+        // Not when a menu closes over the box; and only after the click that brought the
+        // focus has placed the cursor.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            QTimer::singleShot(0, box, [box] { System::TextSelectAll(box); });
         break;
     case QEvent::FocusOut:
         if (c == Price) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            if (returningFocus(static_cast<QFocusEvent*>(event)))
                 break;
             if (box->text().isEmpty())
                 box->setText(QStringLiteral("0"));

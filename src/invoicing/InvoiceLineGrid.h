@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -42,10 +43,15 @@ public:
     void RowAdd();
     void LineGoTo(int row);
     void LineClear(int row);
+    // A new empty line below the current one, which it becomes; lineInserted follows.
     void LineInsert();
+    // The lines below move up and the edit bar goes to the last line; lineDeleted follows.
+    // The only line is cleared instead (its changes announced as by LineClear).
     void LineDelete(int row);
+    // No text, quantity or price (a price of 0.00 is an entry).
     bool LineIsEmpty(int row) const;
-    // Back to a single cleared row (the edit bar on it); the scroll bar hidden.
+    // Back to a single cleared row (the edit bar on it); the scroll bar hidden. Clearing
+    // row 0 is announced as by LineClear.
     void reset();
 
     void setTaxName(const QString& name);
@@ -121,7 +127,7 @@ private:
     QWidget* m_bar = nullptr;        // PicBar
     QScrollBar* m_scroll = nullptr;  // VDetailScroll
     QLineEdit* m_boxes[4] = {};
-    QMenu* m_lineMenu = nullptr;
+    QPointer<QMenu> m_lineMenu;
 
     std::vector<Row> m_rows;
     int m_current = 0;

@@ -2,6 +2,7 @@
 // cells and row buttons, moving with the arrow and page keys, inserting and deleting lines.
 #include "common/TestRegistry.h"
 #include "invoicing/InvoiceLineGrid.h"
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
-#include <memory>
 
 namespace {
 using G = InvoiceLineGrid;
@@ -181,6 +181,18 @@ private slots:
         QCOMPARE(h.boldRows(), 1);
         // The edit bar lies over the current row.
         QCOMPARE(h.grid.editBar()->y(), h.grid.rowButton(4)->y());
+
+        // The wheel scrolls rows and bar together, one row per notch. (A wheel over a cell
+        // reaches the grid as the cell passes it on; a test's event is not passed on.)
+        const QPointF at(50, 50);
+        QWheelEvent down(at, h.grid.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&h.grid, &down);
+        QCOMPARE(h.grid.scrollBar()->value(), 5);
+        QCOMPARE(h.visibleSlot(5), 0);
+        QApplication::sendEvent(&h.grid, &down);   // already at the end of the range
+        QCOMPARE(h.grid.scrollBar()->value(), 5);
+        QCOMPARE(h.grid.CurrentLine(), 4);
     }
 
     void insertPutsAnEmptyLineBelowTheCurrentOne()
