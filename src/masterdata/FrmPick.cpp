@@ -2,6 +2,7 @@
 #include "FrmProducts.h"
 #include "PickListModel.h"
 #include "frmCustomers.h"
+#include "invoicing/FrmInvoices.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/HelpService.h"
@@ -486,9 +487,12 @@ void FrmPick::Add()
 {
     try {
         switch (m_itemType) {
-        case 1:
-            notCodedYet();
+        case 1: {
+            FrmInvoices w(this);
+            w.InvoiceNew();
+            refillWhen(w.DataChanged);
             break;
+        }
         case 4: {
             frmCustomers w(this);
             w.CustomerNew();
@@ -527,7 +531,12 @@ void FrmPick::Update()
             return;
         }
         switch (m_itemType) {
-        case 1:
+        case 1: {
+            FrmInvoices w(this);
+            w.InvoicePick(ItemId);
+            refillWhen(w.DataChanged);
+            break;
+        }
         case 3:
             notCodedYet();
             break;
@@ -568,9 +577,12 @@ void FrmPick::Delete()
             return;
         }
         switch (m_itemType) {
-        case 1:
-            notCodedYet();
+        case 1: {
+            FrmInvoices w(this);
+            w.InvoiceDelete(ItemId);
+            refillWhen(w.DataChanged);
             break;
+        }
         case 4: {
             frmCustomers w(this);
             w.CustomerDelete(ItemId);
