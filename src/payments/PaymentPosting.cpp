@@ -1,0 +1,141 @@
+#include "PaymentPosting.h"
+#include "database/DbError.h"
+#include "database/company/CompanyDatabase.h"
+#include "platform/Formats.h"
+#include "shell/System.h"
+
+double PlainAmount(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits = true;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits)
+        return 0;
+    // The slice is digits, one period and a sign only: a C-locale conversion is exact.
+    return text.mid(start, i - start).toDouble();
+}
+
+Allocation AllocationCompute(const QString& paymentAmountText, const std::vector<StatementRecord>& rows)
+{
+    Allocation a;
+    bool ok = false;
+    const double parsed = Formats::parseNumber(paymentAmountText, &ok);
+    const double payment = ok ? parsed : 0.0;
+    for (const StatementRecord& r : rows) {
+        if (r.AmountPaid == 0)
+            continue;
+        a.allocated += r.AmountPaid;
+        a.any = true;
+        if (r.AmountPaid < 0)
+            a.adjustment = true;
+    }
+    a.unallocated = System::RoundTo(payment, 2) - System::RoundTo(a.allocated, 2);
+    a.postable = a.any && a.unallocated == 0;
+    return a;
+}
+
+void AutoFill(std::vector<StatementRecord>& rows)
+{
+    for (StatementRecord& r : rows)
+        r.AmountPaid = r.GrandTotal - r.TotalPayments;
+}
+
+std::optional<PaymentFault> PaymentCheck(const QString& amountText, const QString& typeText, const QString& dateText,
+                                         bool adjustmentEntered, const QStringList& cellTexts)
+{
+    const QString notValue = QStringLiteral(" is not a valid value");
+    if (amountText.isEmpty())
+        return PaymentFault{PaymentFault::Amount, -1, QStringLiteral("No Payment Amount has been entered"), 0};
+    if (!Formats::isNumber(amountText))
+        return PaymentFault{PaymentFault::Amount, -1, amountText + notValue, 0};
+    if (adjustmentEntered && typeText.isEmpty())
+        return PaymentFault{PaymentFault::Type, -1,
+                            QStringLiteral("When entering a reverse payment or a payment adjustment.")
+                                + QLatin1Char('\r')
+                                + QStringLiteral("You should enter a reason for the adjustment e.g. 'Customer Refund'."),
+                            311};
+    if (dateText.isEmpty())
+        return PaymentFault{PaymentFault::Date, -1, QStringLiteral("No Payment date been entered"), 0};
+    if (!Formats::parseDate(dateText).isValid())
+        return PaymentFault{PaymentFault::Date, -1, dateText + QStringLiteral(" is not a valid date"), 0};
+    for (int row = 0; row < cellTexts.size(); ++row) {
+        const QString& cell = cellTexts.at(row);
+        if (!cell.isEmpty() && !Formats::isNumber(cell))
+            return PaymentFault{PaymentFault::Cell, row, cell + notValue, 0};
+    }
+    return std::nullopt;
+}
+
+double PaymentsGetTotal(long InvoiceId)
+{
+    auto rs = CompanyDatabase::openDb().OpenRecordset(
+        QStringLiteral("SELECT sum(PaymentAmount) AS PaymentsTotal FROM Payments WHERE InvoiceId = ?"),
+        dbOpenForwardOnly, dbReadOnly, {qlonglong(InvoiceId)});
+    if (rs->Eof())
+        return 0;
+    const QVariant total = rs->Field(0);
+    return total.isNull() ? 0.0 : total.toDouble();
+}
+
+bool PaymentsBalance(const QString& paymentAmountText, double allocated)
+{
+    return Formats::parseNumber(paymentAmountText, nullptr) == System::RoundTo(allocated, 2);
+}
+
+void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, const std::vector<StatementRecord>& rows)
+{
+    Database& db = CompanyDatabase::openDb();
+    if (!CompanyWorkspace)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    const QVariant date = paymentDate.isValid() ? QVariant(paymentDate) : QVariant();
+    bool began = false;
+    try {
+        CompanyWorkspace->BeginTrans();
+        began = true;
+        for (const StatementRecord& r : rows) {
+            if (r.AmountPaid == 0)
+                continue;
+            db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {qlonglong(r.InvoiceId), r.AmountPaid, paymentText, date});
+            // From every payment of the invoice, not from the figure on screen: others may
+            // have been stored since the list was read.
+            const double total = PaymentsGetTotal(r.InvoiceId);
+            db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
+                       {total, qlonglong(r.InvoiceId)});
+        }
+        CompanyWorkspace->CommitTrans();
+        began = false;
+    } catch (...) {
+        if (began) {
+            try {
+                CompanyWorkspace->Rollback();
+            } catch (...) {
+                // The first failure is the one worth reporting.
+            }
+        }
+        throw;
+    }
+    // The invoice list shows the payments totals; its rows are read again when next used,
+    // and it is requeried before it is shown anyway, so a failure here is not the posting's.
+    try {
+        if (InvoicesView)
+            InvoicesView->Requery();
+    } catch (...) {
+    }
+}
