@@ -14,6 +14,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -37,15 +38,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using FormParts::WaitCursor;
+using FormParts::captioned;
+using FormParts::valueLabel;
+
 namespace {
 constexpr long kHelpContext = 400;
 const QString kZero = QStringLiteral("$0.00");
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A number as the user would type it: no grouping, no exponent, no trailing zeros
 // (12.5, not 12.50 or 1.25e+01), so it reads back as the same number.
@@ -79,34 +78,6 @@ long lookUp(int itemType)
     return list.ItemId;
 }
 
-QLabel* valueLabel(QWidget* parent, const char* name, bool right)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
-// A caption and its value or entry box, the box named after the caption for screen readers.
-QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* value, int span = 1)
-{
-    auto* label = new QLabel(caption, value->parentWidget());
-    label->setBuddy(value);
-    value->setAccessibleName(caption);
-    grid->addWidget(label, row, column);
-    grid->addWidget(value, row, column + 1, 1, span);
-    return label;
-}
-
-QFrame* frame(QWidget* parent, const char* name)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    f->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    return f;
-}
 }
 
 FrmInvoices::FrmInvoices(QWidget* parent) : QDialog(parent)
@@ -215,7 +186,7 @@ void FrmInvoices::buildClientArea()
     area->setContentsMargins(6, 4, 6, 4);
     area->setSpacing(4);
 
-    QFrame* fraCustomer = frame(ClientArea, "fraCustomer");
+    QFrame* fraCustomer = FormParts::panel(ClientArea, "fraCustomer");
     {
         auto* g = new QGridLayout(fraCustomer);
         g->setContentsMargins(6, 4, 6, 4);
@@ -235,7 +206,7 @@ void FrmInvoices::buildClientArea()
         g->setColumnStretch(5, 2);
     }
 
-    QFrame* fraInvoice = frame(ClientArea, "fraInvoice");
+    QFrame* fraInvoice = FormParts::panel(ClientArea, "fraInvoice");
     {
         auto* g = new QGridLayout(fraInvoice);
         g->setContentsMargins(6, 4, 6, 4);
@@ -263,7 +234,7 @@ void FrmInvoices::buildClientArea()
         g->setColumnStretch(5, 2);
     }
 
-    QFrame* fraLines = frame(ClientArea, "fraLines");
+    QFrame* fraLines = FormParts::panel(ClientArea, "fraLines");
     {
         auto* v = new QVBoxLayout(fraLines);
         v->setContentsMargins(4, 4, 4, 4);
@@ -273,7 +244,7 @@ void FrmInvoices::buildClientArea()
         v->addWidget(m_grid);
     }
 
-    QFrame* FrmTotals = frame(ClientArea, "FrmTotals");
+    QFrame* FrmTotals = FormParts::panel(ClientArea, "FrmTotals");
     {
         auto* g = new QGridLayout(FrmTotals);
         g->setContentsMargins(6, 4, 6, 4);
@@ -316,7 +287,7 @@ void FrmInvoices::buildClientArea()
     });
     connect(m_grid, &InvoiceLineGrid::rowButtonClicked, this, &FrmInvoices::rowButtonClicked);
     connect(m_grid, &InvoiceLineGrid::currentLineChanged, this, [this](int row, int count) {
-        statusSet("ROWS", QStringLiteral("Line %1 of %2").arg(row + 1).arg(count));
+        FormParts::statusPanelSet(SbStatusBar, "ROWS", QStringLiteral("Line %1 of %2").arg(row + 1).arg(count));
     });
     for (QLineEdit* box : {TxtInvoiceNumber, TxtInvoiceDate, txtDiscount})
         box->installEventFilter(this);
@@ -344,24 +315,6 @@ void FrmInvoices::FieldLengthsSet()
     TxtInvoiceNumber->setMaxLength(10);
 }
 
-QAction* FrmInvoices::toolButton(const char* key) const
-{
-    for (QAction* a : TbToolBar->actions()) {
-        if (a->objectName() == QLatin1String(key))
-            return a;
-    }
-    return nullptr;
-}
-
-void FrmInvoices::statusSet(const char* panel, const QString& text)
-{
-    if (auto* l = SbStatusBar ? SbStatusBar->findChild<QLabel*>(QString::fromLatin1(panel)) : nullptr) {
-        l->setText(text);
-        // "Line 12 of 120" must not be cut off.
-        l->setMinimumWidth(std::max(l->minimumWidth(), l->sizeHint().width()));
-    }
-}
-
 void FrmInvoices::InvoiceWindowClear()
 {
     try {
@@ -380,10 +333,10 @@ void FrmInvoices::InvoiceWindowClear()
             l->setText(kZero);
             AmountColourSet(l);
         }
-        if (QAction* save = toolButton("SAVE"))
+        if (QAction* save = FormParts::toolButton(TbToolBar, "SAVE"))
             save->setEnabled(false);
         MnuSave->setEnabled(false);
-        for (QAction* a : {MnuPrint, toolButton("INV_PRINT"), MnuPickaCustomer, toolButton("CUST_PICK")}) {
+        for (QAction* a : {MnuPrint, FormParts::toolButton(TbToolBar, "INV_PRINT"), MnuPickaCustomer, FormParts::toolButton(TbToolBar, "CUST_PICK")}) {
             if (a)
                 a->setEnabled(false);
         }
@@ -402,7 +355,7 @@ void FrmInvoices::LineEditingEnable(bool enabled)
         for (QAction* a : {MnuDeleteThisLine, MnuInsertNewLineHere, MnuClearThisLine})
             a->setEnabled(enabled);
         MnuPickaProduct->setEnabled(enabled);
-        if (QAction* a = toolButton("PROD_PICK"))
+        if (QAction* a = FormParts::toolButton(TbToolBar, "PROD_PICK"))
             a->setEnabled(enabled);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV040"));
@@ -416,14 +369,14 @@ void FrmInvoices::ChangedSet(bool changed)
         if (changed && m_readOnly)
             return;
         MnuSave->setEnabled(changed);
-        if (QAction* a = toolButton("SAVE"))
+        if (QAction* a = FormParts::toolButton(TbToolBar, "SAVE"))
             a->setEnabled(changed);
         const bool printable = !changed && EditMode == Mode::Opened;
         MnuPrint->setEnabled(printable);
-        if (QAction* a = toolButton("INV_PRINT"))
+        if (QAction* a = FormParts::toolButton(TbToolBar, "INV_PRINT"))
             a->setEnabled(printable);
         if (EditMode == Mode::Opened)
-            statusSet("ACTION", changed ? QStringLiteral("CHANGED") : QStringLiteral("OPENED"));
+            FormParts::statusPanelSet(SbStatusBar, "ACTION", changed ? QStringLiteral("CHANGED") : QStringLiteral("OPENED"));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV036"));
     }
@@ -445,7 +398,7 @@ void FrmInvoices::InvoiceNew()
             InvoiceInitialize();
             InvoiceWindowClear();
             MnuPickaCustomer->setEnabled(true);
-            if (QAction* a = toolButton("CUST_PICK"))
+            if (QAction* a = FormParts::toolButton(TbToolBar, "CUST_PICK"))
                 a->setEnabled(true);
             LineEditingEnable(true);
             CurrentInvoice.CustomerId = -99;
@@ -471,7 +424,7 @@ void FrmInvoices::InvoiceNew()
             // Filling the header counts as a change: a new invoice is unsaved until saved.
             ChangedSet(true);
             MnuPrint->setEnabled(false);
-            if (QAction* a = toolButton("INV_PRINT"))
+            if (QAction* a = FormParts::toolButton(TbToolBar, "INV_PRINT"))
                 a->setEnabled(false);
         }
         TxtInvoiceNumber->setFocus();
@@ -542,7 +495,7 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
         RowsValidate();
 
         EditMode = Mode::Opened;
-        for (QAction* a : {MnuPrint, toolButton("INV_PRINT"), MnuPickaCustomer, toolButton("CUST_PICK")}) {
+        for (QAction* a : {MnuPrint, FormParts::toolButton(TbToolBar, "INV_PRINT"), MnuPickaCustomer, FormParts::toolButton(TbToolBar, "CUST_PICK")}) {
             if (a)
                 a->setEnabled(true);
         }
@@ -585,7 +538,7 @@ void FrmInvoices::CustomerShow()
 void FrmInvoices::ReadOnlySet()
 {
     LineEditingEnable(false);
-    for (QAction* a : {MnuPickaCustomer, toolButton("CUST_PICK")}) {
+    for (QAction* a : {MnuPickaCustomer, FormParts::toolButton(TbToolBar, "CUST_PICK")}) {
         if (a)
             a->setEnabled(false);
     }

@@ -75,9 +75,7 @@ private:
     void TxtInvoiceNumber_Change();
     void txtDiscount_Change();
     void rowButtonClicked(int row);
-    void statusSet(const char* panel, const QString& text);
     std::vector<GridLine> gridLines() const;
-    QAction* toolButton(const char* key) const;
     void watchKeys(QWidget* w);
 
     QToolBar* TbToolBar = nullptr;

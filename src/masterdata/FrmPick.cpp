@@ -3,12 +3,14 @@
 #include "PickListModel.h"
 #include "frmCustomers.h"
 #include "invoicing/FrmInvoices.h"
+#include "payments/FrmPayments.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include <QApplication>
@@ -28,16 +30,12 @@
 
 FrmPick* PickList = nullptr;
 
+using FormParts::WaitCursor;
+
 namespace {
 constexpr long kHelpContext = 250;
 
 const QString kNoSelection = QStringLiteral("You must first select a record before you can update it");
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString realInput(const QString& prompt, const QString& title, const QString& defaultText)
 {
@@ -537,9 +535,12 @@ void FrmPick::Update()
             refillWhen(w.DataChanged);
             break;
         }
-        case 3:
-            notCodedYet();
+        case 3: {
+            FrmPayments w(this);
+            w.CustomerPick(ItemId);
+            refillWhen(w.DataChanged);
             break;
+        }
         case 4: {
             frmCustomers w(this);
             w.CustomerPick(ItemId);

@@ -5,6 +5,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -21,15 +22,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using FormParts::WaitCursor;
+
 namespace {
 constexpr long kHelpContext = 230;
-
-// Restores the normal pointer however the operation ends.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, const char* caption, int maxLength)
 {

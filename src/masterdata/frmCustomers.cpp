@@ -8,6 +8,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -25,15 +26,10 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+using FormParts::WaitCursor;
+
 namespace {
 constexpr long kHelpContext = 240;
-
-// Restores the normal pointer however the operation ends.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, const char* caption, int maxLength)
 {
