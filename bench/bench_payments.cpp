@@ -8,13 +8,19 @@
 //   build/rel/bench/gen_large_db && build/rel/bench/bench_payments
 #include "LargeDb.h"
 #include "database/company/CompanyDatabase.h"
+#include "masterdata/Customers.h"
+#include "payments/FrmPayments.h"
 #include "payments/PaymentPosting.h"
 #include "payments/StatementRecords.h"
 #include "platform/Formats.h"
+#include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -124,12 +130,67 @@ void PostPaymentOver100Invoices(benchmark::State& state)
                        .toStdString());
 }
 BENCHMARK(PostPaymentOver100Invoices)->Unit(benchmark::kMillisecond);
+
+// The window itself, as the payments list opens it (the customer list already read),
+// with every invoice listed rather than only the open ones.
+void OpenPaymentWindow(benchmark::State& state)
+{
+    SettingsStore::SaveSetting(QStringLiteral("PAYMENTS"), QStringLiteral("OpenItems"), QStringLiteral("0"));
+    CustomersView->Requery();
+    CustomerGet(g_customer);
+    for (auto _ : state) {
+        FrmPayments w;
+        w.show();
+        if (!w.CustomerOpen(g_customer)) {
+            state.SkipWithError("the customer did not open");
+            break;
+        }
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(OpenPaymentWindow)->Unit(benchmark::kMillisecond);
+
+void AutoFillInWindow(benchmark::State& state)
+{
+    SettingsStore::SaveSetting(QStringLiteral("PAYMENTS"), QStringLiteral("OpenItems"), QStringLiteral("0"));
+    FrmPayments w;
+    w.show();
+    w.CustomerOpen(g_customer);
+    for (auto _ : state) {
+        w.PaymentsAutoFill();
+        w.repaint();
+    }
+    w.hide();
+}
+BENCHMARK(AutoFillInWindow)->Unit(benchmark::kMillisecond);
+
+void ScrollByARowInWindow(benchmark::State& state)
+{
+    SettingsStore::SaveSetting(QStringLiteral("PAYMENTS"), QStringLiteral("OpenItems"), QStringLiteral("0"));
+    FrmPayments w;
+    w.show();
+    w.CustomerOpen(g_customer);
+    QScrollBar* bar = w.scrollBar();
+    int step = 1;
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0)
+            step = -step;
+        bar->setValue(bar->value() + step);
+        w.repaint();
+    }
+    w.hide();
+}
+BENCHMARK(ScrollByARowInWindow)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
+    ScriptedMessages quiet;   // a message box would stop the measurement
+    setMessageService(&quiet);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString source = LargeDb::pathOrComplain("bench_payments");
     if (source.isEmpty())
@@ -153,5 +214,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CompanyDatabase::closeAll();
+    setMessageService(nullptr);
     return 0;
 }
