@@ -92,43 +92,19 @@ FrmInvoices::FrmInvoices(QWidget* parent) : QDialog(parent)
 
     try {
         buildMenus();
-        TbToolBar = new QToolBar(this);
-        TbToolBar->setObjectName(QStringLiteral("TbToolBar"));
-        ToolbarSetup(TbToolBar, 1);
-        // The menu items hold the shortcuts; the buttons act through the dispatch.
-        for (QAction* a : TbToolBar->actions())
-            a->setShortcut(QKeySequence());
-        connect(TbToolBar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
+        TbToolBar = FormParts::workToolbar(this, 1, [this](const QString& key) { ButtonClick(key); });
 
         buildClientArea();
 
-        SbStatusBar = new QStatusBar(this);
-        SbStatusBar->setObjectName(QStringLiteral("SbStatusBar"));
-        SbStatusBar->setSizeGripEnabled(false);
-        StatusBarSetup(SbStatusBar);
+        SbStatusBar = FormParts::workStatusBar(this);
 
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->setMenuBar(MnuFile->parentWidget());
-        layout->addWidget(TbToolBar);
-        layout->addWidget(ClientArea, 1);
-        layout->addWidget(SbStatusBar);
+        FormParts::workWindowLayout(this, findChild<QMenuBar*>(), TbToolBar, ClientArea, SbStatusBar);
 
         LabelsBackColorSet(this);
         FieldLengthsSet();
         InvoiceWindowClear();
 
-        // Take the main window's place; grow only when the fonts need more room.
-        QSize size = sizeHint();
-        if (frmMain* main = mainWindow()) {
-            setGeometry(main->geometry());
-            size = size.expandedTo(main->size());
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            size = size.expandedTo(QSize(640, 480));
-            move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-        }
-        setFixedSize(size);
+        FormParts::takeMainWindowPlace(this);
         qApp->installEventFilter(this);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV007"));
@@ -140,32 +116,26 @@ FrmInvoices::~FrmInvoices() { qApp->removeEventFilter(this); }
 void FrmInvoices::buildMenus()
 {
     auto* menuBar = new QMenuBar(this);
-    auto item = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
-    };
+    using FormParts::menuItem;
     MnuFile = menuBar->addMenu(QStringLiteral("&File"));
     MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    MnuSave = item(MnuFile, "MnuSave", "&Save Invoice", QKeySequence(Qt::CTRL | Qt::Key_S));
+    MnuSave = menuItem(MnuFile, "MnuSave", "&Save Invoice", QKeySequence(Qt::CTRL | Qt::Key_S));
     MnuFile->addSeparator();
-    MnuPrint = item(MnuFile, "MnuPrint", "&Print Invoice", QKeySequence(Qt::CTRL | Qt::Key_P));
-    MnuPickaProduct = item(MnuFile, "MnuPickaProduct", "Pick a Pro&duct", QKeySequence(Qt::CTRL | Qt::Key_D));
-    MnuPickaCustomer = item(MnuFile, "MnuPickaCustomer", "Pick a Cu&stomer", QKeySequence(Qt::CTRL | Qt::Key_U));
+    MnuPrint = menuItem(MnuFile, "MnuPrint", "&Print Invoice", QKeySequence(Qt::CTRL | Qt::Key_P));
+    MnuPickaProduct = menuItem(MnuFile, "MnuPickaProduct", "Pick a Pro&duct", QKeySequence(Qt::CTRL | Qt::Key_D));
+    MnuPickaCustomer = menuItem(MnuFile, "MnuPickaCustomer", "Pick a Cu&stomer", QKeySequence(Qt::CTRL | Qt::Key_U));
     MnuFile->addSeparator();
-    MnuHelp = item(MnuFile, "MnuHelp", "&Help", QKeySequence());
+    MnuHelp = menuItem(MnuFile, "MnuHelp", "&Help");
     MnuFile->addSeparator();
-    MnuClose = item(MnuFile, "MnuClose", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
+    MnuClose = menuItem(MnuFile, "MnuClose", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     MnuLineActions = menuBar->addMenu(QStringLiteral("&Lines"));
     MnuLineActions->setObjectName(QStringLiteral("MnuLineActions"));
-    MnuDeleteThisLine = item(MnuLineActions, "MnuDeleteThisLine", "&Delete Current Line",
+    MnuDeleteThisLine = menuItem(MnuLineActions, "MnuDeleteThisLine", "&Delete Current Line",
                              QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    MnuInsertNewLineHere = item(MnuLineActions, "MnuInsertNewLineHere", "&Insert New line ",
+    MnuInsertNewLineHere = menuItem(MnuLineActions, "MnuInsertNewLineHere", "&Insert New line ",
                                 QKeySequence(Qt::SHIFT | Qt::Key_Insert));
-    MnuClearThisLine = item(MnuLineActions, "MnuClearThisLine", "&Clear Current line", QKeySequence());
+    MnuClearThisLine = menuItem(MnuLineActions, "MnuClearThisLine", "&Clear Current line");
 
     connect(MnuSave, &QAction::triggered, this, [this] { InvoiceSave(); });
     connect(MnuPrint, &QAction::triggered, this, &FrmInvoices::Print);

@@ -88,21 +88,15 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     auto* menuBar = new QMenuBar(this);
     MnuFile = menuBar->addMenu(QStringLiteral("&File"));
     MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    auto item = [this](const char* name, const char* caption, const QKeySequence& keys) {
-        QAction* a = MnuFile->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(keys);
-        return a;
-    };
-    MnuAddNew = item("MnuAddNew", "&Add New Item", QKeySequence(Qt::CTRL | Qt::Key_A));
-    MnuUpdate = item("MnuUpdate", "&Update Selected Item", QKeySequence(Qt::CTRL | Qt::Key_U));
-    mnuDelete = item("mnuDelete", "&Delete Selected Item", QKeySequence(Qt::CTRL | Qt::Key_D));
+    MnuAddNew = FormParts::menuItem(MnuFile, "MnuAddNew", "&Add New Item", QKeySequence(Qt::CTRL | Qt::Key_A));
+    MnuUpdate = FormParts::menuItem(MnuFile, "MnuUpdate", "&Update Selected Item", QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuDelete = FormParts::menuItem(MnuFile, "mnuDelete", "&Delete Selected Item", QKeySequence(Qt::CTRL | Qt::Key_D));
     MnuFile->addSeparator();
-    MnuPrint = item("MnuPrint", "&Print Report for Selected Item", QKeySequence(Qt::CTRL | Qt::Key_P));
+    MnuPrint = FormParts::menuItem(MnuFile, "MnuPrint", "&Print Report for Selected Item", QKeySequence(Qt::CTRL | Qt::Key_P));
     MnuFile->addSeparator();
-    MnuHelp = item("MnuHelp", "Help", QKeySequence());
+    MnuHelp = FormParts::menuItem(MnuFile, "MnuHelp", "Help");
     MnuFile->addSeparator();
-    MnuClose = item("MnuClose", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
+    MnuClose = FormParts::menuItem(MnuFile, "MnuClose", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(MnuAddNew, &QAction::triggered, this, &FrmPick::Add);
     connect(MnuUpdate, &QAction::triggered, this, &FrmPick::Update);
     connect(mnuDelete, &QAction::triggered, this, &FrmPick::Delete);

@@ -58,26 +58,12 @@ FrmPayments::FrmPayments(QWidget* parent) : QDialog(parent)
     HelpService::setContext(this, kHelpContext);
     try {
         buildMenus();
-        TbToolBar = new QToolBar(this);
-        TbToolBar->setObjectName(QStringLiteral("TbToolBar"));
-        ToolbarSetup(TbToolBar, 3);
-        for (QAction* a : TbToolBar->actions())
-            a->setShortcut(QKeySequence());
-        connect(TbToolBar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
+        TbToolBar = FormParts::workToolbar(this, 3, [this](const QString& key) { ButtonClick(key); });
 
         buildClientArea();
-        SbStatusBar = new QStatusBar(this);
-        SbStatusBar->setObjectName(QStringLiteral("SbStatusBar"));
-        SbStatusBar->setSizeGripEnabled(false);
-        StatusBarSetup(SbStatusBar);
+        SbStatusBar = FormParts::workStatusBar(this);
 
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->setMenuBar(findChild<QMenuBar*>());
-        layout->addWidget(TbToolBar);
-        layout->addWidget(ClientArea, 1);
-        layout->addWidget(SbStatusBar);
+        FormParts::workWindowLayout(this, findChild<QMenuBar*>(), TbToolBar, ClientArea, SbStatusBar);
         LabelsBackColorSet(this);
 
         {
@@ -92,16 +78,7 @@ FrmPayments::FrmPayments(QWidget* parent) : QDialog(parent)
         RowsHide();
         FraInvoices->hide();
 
-        // Take the main window's place; grow only when the fonts need more room.
-        QSize size = sizeHint();
-        if (frmMain* main = mainWindow()) {
-            setGeometry(main->geometry());
-            size = size.expandedTo(main->size());
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            size = size.expandedTo(QSize(640, 480));
-            move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
-        }
-        setFixedSize(size);
+        FormParts::takeMainWindowPlace(this);
         qApp->installEventFilter(this);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PAY013"));
@@ -115,21 +92,16 @@ void FrmPayments::buildMenus()
     auto* menuBar = new QMenuBar(this);
     QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
-    auto item = [](QMenu* menu, const char* name, const char* caption, const QKeySequence& keys) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(keys);
-        return a;
-    };
-    MnuSave = item(file, "MnuSave", "&Save/Post Payments", QKeySequence(Qt::CTRL | Qt::Key_S));
-    MnuPrint = item(file, "MnuPrint", "&Print Statment", QKeySequence());
-    MnuHelp = item(file, "MnuHelp", "&Help", QKeySequence());
+    using FormParts::menuItem;
+    MnuSave = menuItem(file, "MnuSave", "&Save/Post Payments", QKeySequence(Qt::CTRL | Qt::Key_S));
+    MnuPrint = menuItem(file, "MnuPrint", "&Print Statment");
+    MnuHelp = menuItem(file, "MnuHelp", "&Help");
     file->addSeparator();
-    MnuExit = item(file, "MnuExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
+    MnuExit = menuItem(file, "MnuExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
     // The Line menu only pops up over a row.
     MnuLine = new QMenu(QStringLiteral("Line"), this);
     MnuLine->setObjectName(QStringLiteral("MnuLine"));
-    MnuLineClear = item(MnuLine, "MnuLineClear", "&Clear", QKeySequence());
+    MnuLineClear = menuItem(MnuLine, "MnuLineClear", "&Clear");
 
     connect(MnuSave, &QAction::triggered, this, &FrmPayments::PaymentsPost);
     connect(MnuPrint, &QAction::triggered, this, &FrmPayments::StatementPrint);

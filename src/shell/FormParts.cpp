@@ -1,11 +1,17 @@
 #include "FormParts.h"
+#include "Startup.h"
+#include "frmMain.h"
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace FormParts {
@@ -57,5 +63,57 @@ void statusPanelSet(const QStatusBar* bar, const char* key, const QString& text)
         l->setText(text);
         l->setMinimumWidth(std::max(l->minimumWidth(), l->sizeHint().width()));
     }
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys)
+{
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(keys);
+    return a;
+}
+
+QToolBar* workToolbar(QWidget* window, int kind, const std::function<void(const QString&)>& dispatch)
+{
+    auto* toolbar = new QToolBar(window);
+    toolbar->setObjectName(QStringLiteral("TbToolBar"));
+    ToolbarSetup(toolbar, kind);
+    for (QAction* a : toolbar->actions())
+        a->setShortcut(QKeySequence());
+    QObject::connect(toolbar, &QToolBar::actionTriggered, window, [dispatch](QAction* a) { dispatch(a->objectName()); });
+    return toolbar;
+}
+
+QStatusBar* workStatusBar(QWidget* window)
+{
+    auto* bar = new QStatusBar(window);
+    bar->setObjectName(QStringLiteral("SbStatusBar"));
+    bar->setSizeGripEnabled(false);
+    StatusBarSetup(bar);
+    return bar;
+}
+
+void workWindowLayout(QWidget* window, QMenuBar* menuBar, QToolBar* toolbar, QWidget* client, QStatusBar* statusBar)
+{
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(toolbar);
+    layout->addWidget(client, 1);
+    layout->addWidget(statusBar);
+}
+
+void takeMainWindowPlace(QWidget* window)
+{
+    QSize size = window->sizeHint();
+    if (frmMain* main = mainWindow()) {
+        window->setGeometry(main->geometry());
+        size = size.expandedTo(main->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.expandedTo(QSize(640, 480));
+        window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    window->setFixedSize(size);
 }
 }

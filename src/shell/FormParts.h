@@ -1,10 +1,14 @@
 #pragma once
+#include <QKeySequence>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QStatusBar;
 class QToolBar;
 class QWidget;
@@ -31,4 +35,17 @@ QFrame* panel(QWidget* parent, const char* name);
 QAction* toolButton(const QToolBar* toolbar, const char* key);
 // Sets a status bar panel's text; the panel widens so the text is never cut off.
 void statusPanelSet(const QStatusBar* bar, const char* key, const QString& text);
+
+// A menu item named for the tests and the help, with its shortcut.
+QAction* menuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys = {});
+// The toolbar of the kind, each button reporting its key to `dispatch`. The menu items
+// hold the shortcuts, so the buttons carry none.
+QToolBar* workToolbar(QWidget* window, int kind, const std::function<void(const QString&)>& dispatch);
+// The four standard panels, without a size grip (the working windows have a fixed size).
+QStatusBar* workStatusBar(QWidget* window);
+// Menu bar, toolbar, client area and status bar stacked edge to edge.
+void workWindowLayout(QWidget* window, QMenuBar* menuBar, QToolBar* toolbar, QWidget* client, QStatusBar* statusBar);
+// Gives a working window the main window's place and size, growing only where its fonts
+// need more room; centred on the screen when there is no main window.
+void takeMainWindowPlace(QWidget* window);
 }
