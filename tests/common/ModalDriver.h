@@ -1,6 +1,8 @@
 #pragma once
 // Driving a window that its caller shows modally, as a user would.
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -20,5 +22,32 @@ inline void whileShown(QDialog& w, const std::function<void()>& user, const std:
     });
     open();
     QVERIFY2(ran, "the window was not shown");
+}
+
+// Replaces a box's text as a user does: select everything, type over it (or delete it).
+inline void retype(QLineEdit* e, const QString& text)
+{
+    QVERIFY(e);
+    e->setFocus();
+    e->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    else
+        QTest::keyClicks(e, text);
+}
+
+// The same for the box of that name in w.
+inline void type(QWidget& w, const char* name, const QString& text)
+{
+    QLineEdit* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+    QVERIFY2(e, name);
+    retype(e, text);
+}
+
+inline void click(QWidget& w, const char* name)
+{
+    auto* b = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
 }
 }

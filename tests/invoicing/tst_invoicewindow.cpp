@@ -22,14 +22,11 @@
 #include <QtTest>
 #include <memory>
 
+using ModalDriver::retype;
 using ModalDriver::whileShown;
 
 namespace {
-qlonglong insert(const QString& sql, const QVariantList& params)
-{
-    CompanyDb->Execute(sql, params);
-    return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-}
+using MasterdataTest::insert;
 
 QLineEdit* box(FrmInvoices& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromLatin1(name)); }
 QString label(FrmInvoices& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
@@ -37,18 +34,6 @@ QAction* action(FrmInvoices& w, const char* name) { return w.findChild<QAction*>
 QString panel(FrmInvoices& w, const char* key)
 {
     return w.findChild<QStatusBar*>()->findChild<QLabel*>(QString::fromLatin1(key))->text();
-}
-
-// Replaces the text of a box as a user does: select everything, type over it.
-void retype(QLineEdit* e, const QString& text)
-{
-    QVERIFY(e);
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Delete);
-    else
-        QTest::keyClicks(e, text);
 }
 
 // Types one line into the current row of the grid through its edit bar.

@@ -23,6 +23,13 @@ inline QVariant value(const QString& sql, const QVariantList& params = {})
     return rs->Eof() ? QVariant() : rs->Field(0);
 }
 
+// Runs an INSERT on the open database and returns the new row's key.
+inline qlonglong insert(const QString& sql, const QVariantList& params = {})
+{
+    CompanyDb->Execute(sql, params);
+    return value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
 inline void clearSettings()
 {
     for (const char* s : {"REPORTS", "INVOICES", "SETTINGS"}) {

@@ -51,25 +51,8 @@ QLineEdit* box(frmCustomers& w, const char* name)
     return w.findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-void type(frmCustomers& w, const char* name, const QString& text)
-{
-    QLineEdit* e = box(w, name);
-    QVERIFY2(e, name);
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Delete);
-    else
-        QTest::keyClicks(e, text);
-}
-
-void click(frmCustomers& w, const char* name)
-{
-    auto* b = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
+using ModalDriver::click;
+using ModalDriver::type;
 using ModalDriver::whileShown;
 }
 

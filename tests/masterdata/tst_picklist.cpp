@@ -16,11 +16,7 @@ using PickListData::SortKind;
 Q_DECLARE_METATYPE(PickListData::SortKind)
 
 namespace {
-qlonglong insert(const QString& sql, const QVariantList& params)
-{
-    CompanyDb->Execute(sql, params);
-    return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-}
+using MasterdataTest::insert;
 
 QStringList texts(int type, const PickListData::Row& r)
 {

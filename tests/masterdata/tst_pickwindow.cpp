@@ -21,11 +21,7 @@
 #include <memory>
 
 namespace {
-qlonglong insert(const QString& sql, const QVariantList& params)
-{
-    CompanyDb->Execute(sql, params);
-    return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-}
+using MasterdataTest::insert;
 
 qlonglong addProduct(const QString& name, const QString& ref, double price)
 {

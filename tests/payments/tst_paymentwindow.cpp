@@ -21,14 +21,11 @@
 #include <QtTest>
 #include <memory>
 
+using ModalDriver::retype;
 using ModalDriver::whileShown;
 
 namespace {
-qlonglong insert(const QString& sql, const QVariantList& params)
-{
-    CompanyDb->Execute(sql, params);
-    return MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-}
+using MasterdataTest::insert;
 
 qlonglong addCustomer(const QString& name)
 {
@@ -52,17 +49,6 @@ QPushButton* button(FrmPayments& w, const char* name) { return w.findChild<QPush
 QString panel(FrmPayments& w, const char* key)
 {
     return w.findChild<QStatusBar*>()->findChild<QLabel*>(QString::fromLatin1(key))->text();
-}
-
-void retype(QLineEdit* e, const QString& text)
-{
-    QVERIFY(e);
-    e->setFocus();
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Delete);
-    else
-        QTest::keyClicks(e, text);
 }
 
 // The invoice numbers shown in the grid, top to bottom, visible rows only.
