@@ -835,20 +835,9 @@ void FrmInvoices::reject() { close(); }
 void FrmInvoices::closeEvent(QCloseEvent* event)
 {
     try {
-        if (MnuSave->isEnabled()) {
-            switch (SaveChangesAsk()) {
-            case Msg::Yes:
-                if (!InvoiceSave()) {
-                    event->ignore();
-                    return;
-                }
-                break;
-            case Msg::No:
-                break;
-            default:
-                event->ignore();
-                return;
-            }
+        if (!FormParts::changesSettled(MnuSave->isEnabled(), [this] { return InvoiceSave(); })) {
+            event->ignore();
+            return;
         }
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV009"));

@@ -2,6 +2,7 @@
 #include "Address.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -198,21 +199,17 @@ void FrmAddress::CmdHelp_Click()
 void FrmAddress::reject()
 {
     try {
-        if (FieldsChanged) {
-            switch (SaveChangesAsk()) {
-            case Msg::Yes:
+        const bool close = FormParts::changesSettled(
+            FieldsChanged,
+            [this] {
                 if (!AddressSave())
-                    return;
+                    return false;
                 FieldsChanged = false;
-                break;
-            case Msg::No:
-                FieldsChanged = false;
-                break;
-            default:
-                return;
-            }
-        }
-        QDialog::reject();
+                return true;
+            },
+            [this] { FieldsChanged = false; });
+        if (close)
+            QDialog::reject();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("ADR007"));
     }

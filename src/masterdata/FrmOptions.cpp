@@ -7,6 +7,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -515,19 +516,16 @@ bool FrmOptions::CompanyDetailsCommit()
 void FrmOptions::reject()
 {
     try {
-        if (m_changed) {
-            switch (SaveChangesAsk()) {
-            case Msg::Yes:
-                CompanyDetailsCommit();   // closes the window when it stores
-                return;
-            case Msg::No:
-                m_changed = false;
-                break;
-            default:
-                return;
-            }
-        }
-        QDialog::reject();
+        // Storing the details closes the window itself.
+        const bool close = FormParts::changesSettled(
+            m_changed,
+            [this] {
+                CompanyDetailsCommit();
+                return false;
+            },
+            [this] { m_changed = false; });
+        if (close)
+            QDialog::reject();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("OPT009"));
     }

@@ -338,21 +338,13 @@ void FrmProducts::CmdHelp_Click()
 void FrmProducts::reject()
 {
     try {
-        if (FieldsChanged) {
-            switch (SaveChangesAsk()) {
-            case Msg::Yes:
-                if (!ProductSave())
-                    return;
-                break;
-            case Msg::No:
-                DataChanged = false;
-                FieldsChanged = false;
-                break;
-            default:
-                return;
-            }
-        }
-        QDialog::reject();
+        const bool close = FormParts::changesSettled(FieldsChanged, [this] { return ProductSave(); },
+                                                     [this] {
+                                                         DataChanged = false;
+                                                         FieldsChanged = false;
+                                                     });
+        if (close)
+            QDialog::reject();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRD014"));
     }

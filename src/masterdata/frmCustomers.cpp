@@ -479,21 +479,13 @@ void frmCustomers::reject()
 {
     try {
         QApplication::restoreOverrideCursor();
-        if (FieldsChanged) {
-            switch (SaveChangesAsk()) {
-            case Msg::Yes:
-                if (!CustomerSave())
-                    return;
-                break;
-            case Msg::No:
-                DataChanged = false;
-                FieldsChanged = false;
-                break;
-            default:
-                return;
-            }
-        }
-        QDialog::reject();
+        const bool close = FormParts::changesSettled(FieldsChanged, [this] { return CustomerSave(); },
+                                                     [this] {
+                                                         DataChanged = false;
+                                                         FieldsChanged = false;
+                                                     });
+        if (close)
+            QDialog::reject();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("CUS011"));
     }

@@ -1,4 +1,5 @@
 #include "FormParts.h"
+#include "platform/MessageService.h"
 #include "Startup.h"
 #include "frmMain.h"
 #include <QAction>
@@ -102,6 +103,22 @@ void workWindowLayout(QWidget* window, QMenuBar* menuBar, QToolBar* toolbar, QWi
     layout->addWidget(toolbar);
     layout->addWidget(client, 1);
     layout->addWidget(statusBar);
+}
+
+bool changesSettled(bool changed, const std::function<bool()>& save, const std::function<void()>& discard)
+{
+    if (!changed)
+        return true;
+    switch (SaveChangesAsk()) {
+    case Msg::Yes:
+        return save && save();
+    case Msg::No:
+        if (discard)
+            discard();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void takeMainWindowPlace(QWidget* window)

@@ -45,6 +45,10 @@ QToolBar* workToolbar(QWidget* window, int kind, const std::function<void(const 
 QStatusBar* workStatusBar(QWidget* window);
 // Menu bar, toolbar, client area and status bar stacked edge to edge.
 void workWindowLayout(QWidget* window, QMenuBar* menuBar, QToolBar* toolbar, QWidget* client, QStatusBar* statusBar);
+// Closing a window that may hold unsaved changes. Without changes: true at once. With
+// them the user is asked: Yes runs `save` and is true when it returns true; No runs
+// `discard` and is true; Cancel is false (the window stays).
+bool changesSettled(bool changed, const std::function<bool()>& save, const std::function<void()>& discard = {});
 // Gives a working window the main window's place and size, growing only where its fonts
 // need more room; centred on the screen when there is no main window.
 void takeMainWindowPlace(QWidget* window);
