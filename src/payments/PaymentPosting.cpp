@@ -1,4 +1,5 @@
 #include "PaymentPosting.h"
+#include <cmath>
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
@@ -26,8 +27,21 @@ double PlainAmount(const QString& text)
     }
     if (!digits)
         return 0;
-    // The slice is digits, one period and a sign only: a C-locale conversion is exact.
-    return text.mid(start, i - start).toDouble();
+    // An exponent continues the number (1e3 is 1000), as it does for the check that lets
+    // such a cell through; an "e" without digits after it does not.
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
+            ++j;
+        const qsizetype exponentDigits = j;
+        while (j < n && text.at(j) >= QLatin1Char('0') && text.at(j) <= QLatin1Char('9'))
+            ++j;
+        if (j > exponentDigits)
+            i = j;
+    }
+    // The slice is digits, one period, a sign and an exponent only: a C-locale conversion is exact.
+    const double value = text.mid(start, i - start).toDouble();
+    return std::isfinite(value) ? value : 0;
 }
 
 Allocation AllocationCompute(const QString& paymentAmountText, const std::vector<StatementRecord>& rows)

@@ -108,7 +108,10 @@ private slots:
         QTest::newRow("leading point") << ".5" << 0.5;
         QTest::newRow("trailing point") << "5." << 5.0;
         QTest::newRow("second point ends it") << "1.2.3" << 1.2;
-        QTest::newRow("no exponent") << "1e3" << 1.0;
+        QTest::newRow("exponent") << "1e3" << 1000.0;
+        QTest::newRow("negative exponent") << "25e-1" << 2.5;
+        QTest::newRow("e without digits ends it") << "2e" << 2.0;
+        QTest::newRow("out of range") << "1e999" << 0.0;
         QTest::newRow("blank inside ends it") << "12 34" << 12.0;
     }
 
