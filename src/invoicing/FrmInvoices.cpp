@@ -675,11 +675,14 @@ bool FrmInvoices::InvoiceValidate()
         } else if (numeric) {
             // A number that is no number after an earlier fault has already been reported.
             const double number = Formats::parseNumber(TxtInvoiceNumber->text(), nullptr);
-            if (InvoiceNumberExists(number, EditMode == Mode::New ? -1 : CurrentInvoice.InvoiceId)) {
+            bool unchecked = false;
+            if (InvoiceNumberExists(number, EditMode == Mode::New ? -1 : CurrentInvoice.InvoiceId, &unchecked)) {
                 ErrorReport(QStringLiteral("Invoice: ") + TxtInvoiceNumber->text()
                                 + QStringLiteral(" already exists.\rYou must enter a unique invoice number"),
                             QString(), 700);
                 valid = false;
+            } else if (unchecked) {
+                valid = false;   // the failure has been reported; an unchecked number is not saved
             }
         }
         return valid;

@@ -5,12 +5,14 @@
 #include "platform/Formats.h"
 #include "shell/System.h"
 
-bool InvoiceNumberExists(double number, long exceptInvoiceId)
+bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
 {
-    return System::RecordCountGet(
-               QStringLiteral("Select InvoiceId from Invoices where InvoiceNumber = ? AND InvoiceId <> ?"),
-               {number, qlonglong(exceptInvoiceId)})
-        > 0;
+    const long count = System::RecordCountGet(
+        QStringLiteral("Select InvoiceId from Invoices where InvoiceNumber = ? AND InvoiceId <> ?"),
+        {number, qlonglong(exceptInvoiceId)});
+    if (failed)
+        *failed = count < 0;
+    return count > 0;
 }
 
 namespace {

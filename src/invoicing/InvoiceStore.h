@@ -6,8 +6,9 @@
 // Writing and removing invoices in the open company database.
 
 // True when an invoice other than exceptInvoiceId (-1 for an invoice not yet stored) has
-// this number. A failure to count is reported and counts as none.
-bool InvoiceNumberExists(double number, long exceptInvoiceId);
+// this number. A failure to count is reported, gives false and sets *failed, so that the
+// caller does not take an unchecked number for a free one.
+bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed = nullptr);
 
 // The header of the invoice being saved, as the window holds it.
 struct InvoiceHeaderInput

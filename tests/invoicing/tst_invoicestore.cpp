@@ -174,6 +174,15 @@ private slots:
         QVERIFY(!InvoiceNumberExists(1003, -1));
         QVERIFY(!InvoiceNumberExists(1001.5, -1));
         QVERIFY(msgs->shown.isEmpty());
+        bool failed = true;
+        QVERIFY(!InvoiceNumberExists(1003, -1, &failed));
+        QVERIFY(!failed);
+
+        // A count that cannot be made is reported and flagged, never taken for a free number.
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Invoices RENAME COLUMN InvoiceNumber TO Numero"));
+        QVERIFY(!InvoiceNumberExists(1001, -1, &failed));
+        QVERIFY(failed);
+        QCOMPARE(msgs->shown.size(), 1);
     }
 
     void failureRollsBackEverything_data()
