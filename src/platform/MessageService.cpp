@@ -89,7 +89,11 @@ public:
             QObject::connect(f1, &QShortcut::activated, &box, openHelp);
         }
 
+        // A message is read and answered with the normal pointer, even in the middle of work
+        // that shows the hourglass.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
         box.exec();
+        QApplication::restoreOverrideCursor();
 
         QAbstractButton* clicked = box.clickedButton();
         for (const ButtonAnswer& b : list) {

@@ -3,6 +3,7 @@
 #include "Startup.h"
 #include "System.h"
 #include "frmAbout.h"
+#include "FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
@@ -29,15 +30,6 @@
 #include <QToolBar>
 
 namespace {
-// Restores the normal mouse pointer however the operation leaves.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 const QString kSettings = QStringLiteral("Settings");
 }
@@ -273,7 +265,7 @@ void frmMain::setCaptionOpen(bool atStartUp)
 
 bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
 {
-    BusyCursor busy;
+    FormParts::WaitCursor busy;
     try {
         if (!System::FileExists(DBPath)) {
             if (!silent)
