@@ -805,10 +805,7 @@ void FrmInvoices::Print()
 
 void FrmInvoices::helpAsked()
 {
-    try {
-        HelpKeySend(this);
-    } catch (...) {
-    }
+    HelpKeySend(this);
 }
 
 void FrmInvoices::ButtonClick(const QString& key)

@@ -449,10 +449,7 @@ void FrmPick::keyPressEvent(QKeyEvent* event)
 
 void FrmPick::helpAsked()
 {
-    try {
-        HelpKeySend(this);
-    } catch (...) {
-    }
+    HelpKeySend(this);
 }
 
 void FrmPick::ButtonClick(const QString& key)

@@ -329,10 +329,7 @@ void FrmProducts::CmdOk_Click()
 
 void FrmProducts::CmdHelp_Click()
 {
-    try {
-        HelpKeySend(this);
-    } catch (...) {
-    }
+    HelpKeySend(this);
 }
 
 void FrmProducts::reject()

@@ -469,10 +469,7 @@ void frmCustomers::CmdOk_Click()
 
 void frmCustomers::CmdHelp_Click()
 {
-    try {
-        HelpKeySend(this);
-    } catch (...) {
-    }
+    HelpKeySend(this);
 }
 
 void frmCustomers::reject()

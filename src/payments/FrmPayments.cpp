@@ -669,10 +669,7 @@ void FrmPayments::StatementPrint()
 
 void FrmPayments::helpAsked()
 {
-    try {
-        HelpKeySend(this);
-    } catch (...) {
-    }
+    HelpKeySend(this);
 }
 
 void FrmPayments::ButtonClick(const QString& key)

@@ -299,9 +299,13 @@ int ConfirmAsk(const QString& prompt)
 
 void HelpKeySend(QWidget* window)
 {
-    window->setFocus();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(window, &press);
+    // Help that cannot be shown is not worth a message over the window that asked for it.
+    try {
+        window->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+    } catch (...) {
+    }
 }
 
 void LogoShow()

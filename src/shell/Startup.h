@@ -45,7 +45,7 @@ int ConfirmAsk(const QString& prompt);
 // Shows the company logo on the main window, or hides the logo area.
 void LogoShow();
 // What a Help button or toolbar key does: the window takes the focus and gets F1, so the
-// page of its help context opens.
+// page of its help context opens. Failures are ignored.
 void HelpKeySend(QWidget* window);
 
 // The main window, for the routines above that act on it (nullptr before it exists).
