@@ -36,10 +36,13 @@ inline void retype(QLineEdit* e, const QString& text)
         QTest::keyClicks(e, text);
 }
 
-// The same for the box of that name in w.
+// The entry box of that name in w.
+inline QLineEdit* box(QWidget& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromLatin1(name)); }
+
+// retype for the box of that name in w.
 inline void type(QWidget& w, const char* name, const QString& text)
 {
-    QLineEdit* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+    QLineEdit* e = box(w, name);
     QVERIFY2(e, name);
     retype(e, text);
 }

@@ -23,12 +23,12 @@
 #include <memory>
 
 using ModalDriver::retype;
+using ModalDriver::box;
 using ModalDriver::whileShown;
 
 namespace {
 using MasterdataTest::insert;
 
-QLineEdit* box(FrmInvoices& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromLatin1(name)); }
 QString label(FrmInvoices& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 QAction* action(FrmInvoices& w, const char* name) { return w.findChild<QAction*>(QString::fromLatin1(name)); }
 QString panel(FrmInvoices& w, const char* key)

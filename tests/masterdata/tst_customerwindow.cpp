@@ -46,13 +46,9 @@ QStringList customerRows()
     return rows;
 }
 
-QLineEdit* box(frmCustomers& w, const char* name)
-{
-    return w.findChild<QLineEdit*>(QString::fromLatin1(name));
-}
-
 using ModalDriver::click;
 using ModalDriver::type;
+using ModalDriver::box;
 using ModalDriver::whileShown;
 }
 

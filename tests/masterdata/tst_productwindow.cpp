@@ -45,13 +45,9 @@ QStringList productRows()
     return rows;
 }
 
-QLineEdit* box(FrmProducts& w, const char* name)
-{
-    return w.findChild<QLineEdit*>(QString::fromLatin1(name));
-}
-
 using ModalDriver::click;
 using ModalDriver::type;
+using ModalDriver::box;
 using ModalDriver::whileShown;
 }
 

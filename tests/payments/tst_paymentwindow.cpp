@@ -22,6 +22,7 @@
 #include <memory>
 
 using ModalDriver::retype;
+using ModalDriver::box;
 using ModalDriver::whileShown;
 
 namespace {
@@ -43,7 +44,6 @@ qlonglong addInvoice(qlonglong customer, int number, double total, double paid =
                   {double(number), customer, QDate(2026, 1, 1).addDays(number), total, total, paid});
 }
 
-QLineEdit* box(FrmPayments& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromLatin1(name)); }
 QString label(FrmPayments& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
 QPushButton* button(FrmPayments& w, const char* name) { return w.findChild<QPushButton*>(QString::fromLatin1(name)); }
 QString panel(FrmPayments& w, const char* key)
