@@ -1,15 +1,16 @@
 #include "Formats.h"
+#include "Money.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
 namespace {
-// Amounts are shown to the cent; a value that rounds to zero must not show as "-0.00".
+// Amounts are shown to the cent by the one cents rule; a value that rounds to zero must not
+// show as "-0.00".
 double toCents(double value)
 {
-    const double rounded = std::round(value * 100.0) / 100.0;
-    return rounded == 0.0 ? 0.0 : (std::isfinite(rounded) ? rounded : value);
+    return Money::cents(value);
 }
 
 QLocale withGrouping(bool grouping)
@@ -68,13 +69,18 @@ int englishMonth(const QString& name)
     return 0;
 }
 
-// Two-digit years: 00-29 are this century, 30-99 the last.
-int fullYear(const QString& digits)
+// A two-digit year is the one ending in those digits within 80 years before today and 19
+// after, so that dates typed near the turn of a century land where they are meant.
+int fullYear(const QString& digits, const QDate& today)
 {
     const int y = digits.toInt();
-    if (digits.size() == 2)
-        return y < 30 ? 2000 + y : 1900 + y;
-    return y;
+    if (digits.size() != 2)
+        return y;
+    const int earliest = today.year() - 80;
+    int year = earliest - earliest % 100 + y;
+    if (year < earliest)
+        year += 100;
+    return year;
 }
 
 QDate makeDate(int year, int month, int day)
@@ -84,7 +90,7 @@ QDate makeDate(int year, int month, int day)
 
 // The region's short date, e.g. "M/d/yy" or "dd.MM.yyyy": three numbers in the order of
 // the format, with the year as two or four digits.
-QDate parseShortDate(const QString& text)
+QDate parseShortDate(const QString& text, const QDate& today)
 {
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);
     QList<QChar> order;
@@ -109,7 +115,7 @@ QDate parseShortDate(const QString& text)
         if (order.at(i) == QLatin1Char('y')) {
             if (part.size() != 2 && part.size() != 4)
                 return QDate();
-            year = fullYear(part);
+            year = fullYear(part, today);
         } else {
             if (part.size() > 2)
                 return QDate();
@@ -141,9 +147,43 @@ QString fixed(double value)
     return withGrouping(false).toString(toCents(value), 'f', 2);
 }
 
+QString plain(double value)
+{
+    QLocale locale = withGrouping(false);
+    QString t = locale.toString(value, 'f', 10);
+    const QString point = locale.decimalPoint();
+    if (t.contains(point)) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(point))
+            t.chop(point.size());
+    }
+    return t;
+}
+
+QString price(double value)
+{
+    const QString t = plain(value);
+    const QString point = QLocale().decimalPoint();
+    const qsizetype at = t.indexOf(point);
+    if (at < 0)
+        return t + point + QStringLiteral("00");
+    const qsizetype decimals = t.size() - at - point.size();
+    return decimals >= 2 ? t : t + QString(int(2 - decimals), QLatin1Char('0'));
+}
+
 QString shortDate(const QDate& d)
 {
     return QLocale().toString(d, QLocale::ShortFormat);
+}
+
+QString entryDate(const QDate& d)
+{
+    // What the box shows must read back as the same date, whatever the century.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(d, format);
 }
 
 QString mediumDate(const QDate& d)
@@ -216,7 +256,7 @@ bool isNumber(const QString& text)
     return ok;
 }
 
-QDate parseDate(const QString& text)
+QDate parseDate(const QString& text, const QDate& today)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -234,9 +274,9 @@ QDate parseDate(const QString& text)
         const int month = englishMonth(m.captured(2));
         if (month == 0)
             return QDate();
-        return makeDate(fullYear(m.captured(3)), month, m.captured(1).toInt());
+        return makeDate(fullYear(m.captured(3), today), month, m.captured(1).toInt());
     }
 
-    return parseShortDate(t);
+    return parseShortDate(t, today);
 }
 }

@@ -7,7 +7,13 @@ namespace Formats {
 QString currency(double value);      // "currency": $1,234.50, -$12.50
 QString standard(double value);      // "standard": 1,234.50
 QString fixed(double value);         // "fixed": 1234.50
+// A number as the user would type it: no grouping, no exponent, no trailing zeros (12.5,
+// not 12.50 or 1.25e+01), so it reads back as the same number.
+QString plain(double value);
+// A unit price: as plain, but always with at least two decimals (12.50, 0.125).
+QString price(double value);
 QString shortDate(const QDate& d);   // regional short date
+QString entryDate(const QDate& d);   // regional short date with a four-digit year, for entry boxes
 QString mediumDate(const QDate& d);  // "dd-MMM-yy" with English month abbreviations: 01-Mar-26
 QString longDate(const QDate& d);    // regional long date
 QString yesNo(bool value);           // "Yes"/"No"
@@ -19,6 +25,8 @@ double parseNumber(const QString& text, bool* ok);
 bool isNumber(const QString& text);
 
 // A date in the regional short form, the medium form (1-Mar-26, 01-Mar-2026) or ISO.
-// Returns an invalid QDate for text that is no date, or an impossible one (31/02/26).
-QDate parseDate(const QString& text);
+// A two-digit year is the year ending in those digits from 80 years before today to 19
+// after it. Returns an invalid QDate for text that is no date, or an impossible one
+// (31/02/26).
+QDate parseDate(const QString& text, const QDate& today = QDate::currentDate());
 }

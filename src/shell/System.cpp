@@ -1,6 +1,7 @@
 #include "System.h"
 #include "Errors.h"
 #include "database/company/CompanyDatabase.h"
+#include "platform/Money.h"
 #include "platform/Processes.h"
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextEdit>
-#include <cmath>
 
 namespace {
 std::shared_ptr<Database> openCompanyDb()
@@ -130,11 +130,7 @@ QVariant FieldLookup(const QString& table, const QString& field, const QString& 
 
 double RoundTo(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    // Round the decimal number the user sees: 2.345 * 100 is 234.49999999999997 or
-    // -234.50000000000003 in binary, and both must round as the half they stand for.
-    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
-    return std::floor(scaled + 0.5) / scale;
+    return Money::roundTo(value, decimals);
 }
 
 bool IsBlank(const QWidget* control)

@@ -1,5 +1,6 @@
 #include "common/TestRegistry.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
 #include <QtTest>
 
 class FormatsTest : public QObject
@@ -20,6 +21,13 @@ private slots:
         QTest::newRow("zero") << 0.0 << "$0.00" << "0.00" << "0.00";
         QTest::newRow("rounds to cents") << 1234567.891 << "$1,234,567.89" << "1,234,567.89" << "1234567.89";
         QTest::newRow("tiny negative is no minus zero") << -0.004 << "$0.00" << "0.00" << "0.00";
+        // Halves round upwards, on the decimal number and not on its binary neighbour.
+        QTest::newRow("half up") << 2.345 << "$2.35" << "2.35" << "2.35";
+        QTest::newRow("negative half up") << -2.345 << "-$2.34" << "-2.34" << "-2.34";
+        QTest::newRow("binary below the half") << 1.665 << "$1.67" << "1.67" << "1.67";
+        QTest::newRow("binary below the half, large") << 18.315 << "$18.32" << "18.32" << "18.32";
+        QTest::newRow("largest invoice total") << 99999999999.99 << "$99,999,999,999.99" << "99,999,999,999.99"
+                                               << "99999999999.99";
     }
 
     void amounts()
@@ -31,12 +39,39 @@ private slots:
         QCOMPARE(Formats::currency(value), currency);
         QCOMPARE(Formats::standard(value), standard);
         QCOMPARE(Formats::fixed(value), fixed);
+        // What is shown is what is compared and stored.
+        QCOMPARE(Formats::fixed(Money::cents(value)), fixed);
+        QCOMPARE(Formats::parseNumber(fixed, nullptr), Money::cents(value));
+        QVERIFY(Money::sameCents(value, Formats::parseNumber(fixed, nullptr)));
+    }
+
+    void typedNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("whole") << 1234.0 << "1234" << "1234.00";
+        QTest::newRow("one decimal") << 1234.5 << "1234.5" << "1234.50";
+        QTest::newRow("more than cents kept") << 0.125 << "0.125" << "0.125";
+        QTest::newRow("negative") << -2.5 << "-2.5" << "-2.50";
+        QTest::newRow("largest") << 2147483647.0 << "2147483647" << "2147483647.00";
+    }
+
+    void typedNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, plain);
+        QFETCH(QString, price);
+        QCOMPARE(Formats::plain(value), plain);
+        QCOMPARE(Formats::price(value), price);
+        QCOMPARE(Formats::parseNumber(price, nullptr), value);
     }
 
     void amountsFollowTheRegion()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(Formats::fixed(1234.5), QString("1234,50"));
+        QCOMPARE(Formats::price(1234.5), QString("1234,50"));
         QCOMPARE(Formats::standard(1234.5), QString("1.234,50"));
         bool ok = false;
         QCOMPARE(Formats::parseNumber("1.234,5 €", &ok), 1234.5);
@@ -106,34 +141,47 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("expected");
-        QTest::newRow("short") << "3/1/26" << QDate(2026, 3, 1);
-        QTest::newRow("short padded") << "03/01/26" << QDate(2026, 3, 1);
-        QTest::newRow("short four-digit year") << "3/1/2026" << QDate(2026, 3, 1);
-        QTest::newRow("year 29 is this century") << "12/31/29" << QDate(2029, 12, 31);
-        QTest::newRow("year 30 is the last") << "1/1/30" << QDate(1930, 1, 1);
-        QTest::newRow("year 00") << "2/29/00" << QDate(2000, 2, 29);
-        QTest::newRow("medium") << "1-Mar-26" << QDate(2026, 3, 1);
-        QTest::newRow("medium four-digit year") << "01-Mar-2026" << QDate(2026, 3, 1);
-        QTest::newRow("medium any case") << "15-DEC-99" << QDate(1999, 12, 15);
-        QTest::newRow("iso") << "2026-03-01" << QDate(2026, 3, 1);
-        QTest::newRow("blanks around") << " 2026-03-01 " << QDate(2026, 3, 1);
-        QTest::newRow("february 31st") << "2/31/26" << QDate();
-        QTest::newRow("month 31") << "31/02/26" << QDate();
-        QTest::newRow("not a leap year") << "2/29/26" << QDate();
-        QTest::newRow("iso impossible") << "2026-02-30" << QDate();
-        QTest::newRow("medium impossible") << "31-Apr-26" << QDate();
-        QTest::newRow("unknown month") << "1-Mrz-26" << QDate();
-        QTest::newRow("three-digit year") << "3/1/202" << QDate();
-        QTest::newRow("two parts") << "3/1" << QDate();
-        QTest::newRow("words") << "tomorrow" << QDate();
-        QTest::newRow("empty") << "" << QDate();
+        QTest::addColumn<QDate>("today");
+        const QDate now(2026, 12, 13);
+        // A two-digit year lies within 80 years before and 19 after today.
+        QTest::newRow("30 typed in 2026") << "6/30/30" << QDate(2030, 6, 30) << now;
+        QTest::newRow("45 typed in 2026") << "1/1/45" << QDate(2045, 1, 1) << now;
+        QTest::newRow("46 typed in 2026") << "1/1/46" << QDate(1946, 1, 1) << now;
+        QTest::newRow("29 typed in 2029") << "12/31/29" << QDate(2029, 12, 31) << QDate(2029, 6, 1);
+        QTest::newRow("30 typed in 2029") << "1/1/30" << QDate(2030, 1, 1) << QDate(2029, 6, 1);
+        QTest::newRow("49 typed in 2029") << "1/1/49" << QDate(1949, 1, 1) << QDate(2029, 6, 1);
+        QTest::newRow("30 typed in 2030") << "1/1/30" << QDate(2030, 1, 1) << QDate(2030, 1, 1);
+        QTest::newRow("50 typed in 2030") << "1-Mar-50" << QDate(1950, 3, 1) << QDate(2030, 1, 1);
+        QTest::newRow("05 typed in 2090") << "1/1/05" << QDate(2105, 1, 1) << QDate(2090, 7, 1);
+        QTest::newRow("10 typed in 2090") << "1/1/10" << QDate(2010, 1, 1) << QDate(2090, 7, 1);
+        QTest::newRow("four digits stay") << "1/1/1930" << QDate(1930, 1, 1) << QDate(2090, 7, 1);
+        QTest::newRow("short") << "3/1/26" << QDate(2026, 3, 1) << now;
+        QTest::newRow("short padded") << "03/01/26" << QDate(2026, 3, 1) << now;
+        QTest::newRow("short four-digit year") << "3/1/2026" << QDate(2026, 3, 1) << now;
+                QTest::newRow("year 00") << "2/29/00" << QDate(2000, 2, 29) << now;
+        QTest::newRow("medium") << "1-Mar-26" << QDate(2026, 3, 1) << now;
+        QTest::newRow("medium four-digit year") << "01-Mar-2026" << QDate(2026, 3, 1) << now;
+        QTest::newRow("medium any case") << "15-DEC-99" << QDate(1999, 12, 15) << now;
+        QTest::newRow("iso") << "2026-03-01" << QDate(2026, 3, 1) << now;
+        QTest::newRow("blanks around") << " 2026-03-01 " << QDate(2026, 3, 1) << now;
+        QTest::newRow("february 31st") << "2/31/26" << QDate() << now;
+        QTest::newRow("month 31") << "31/02/26" << QDate() << now;
+        QTest::newRow("not a leap year") << "2/29/26" << QDate() << now;
+        QTest::newRow("iso impossible") << "2026-02-30" << QDate() << now;
+        QTest::newRow("medium impossible") << "31-Apr-26" << QDate() << now;
+        QTest::newRow("unknown month") << "1-Mrz-26" << QDate() << now;
+        QTest::newRow("three-digit year") << "3/1/202" << QDate() << now;
+        QTest::newRow("two parts") << "3/1" << QDate() << now;
+        QTest::newRow("words") << "tomorrow" << QDate() << now;
+        QTest::newRow("empty") << "" << QDate() << now;
     }
 
     void parseDate()
     {
         QFETCH(QString, text);
         QFETCH(QDate, expected);
-        const QDate d = Formats::parseDate(text);
+        QFETCH(QDate, today);
+        const QDate d = Formats::parseDate(text, today);
         QCOMPARE(d.isValid(), expected.isValid());
         if (expected.isValid())
             QCOMPARE(d, expected);
@@ -145,6 +193,13 @@ private slots:
         QCOMPARE(Formats::parseDate(Formats::shortDate(QDate(2026, 11, 9))), QDate(2026, 11, 9));
         QCOMPARE(Formats::parseDate(Formats::mediumDate(QDate(2026, 11, 9))), QDate(2026, 11, 9));
         QCOMPARE(Formats::parseDate(d.toString(Qt::ISODate)), d);
+        // Entry boxes show the whole year, so any date reads back as itself.
+        for (const QDate& shown : {QDate(1931, 5, 2), QDate(2030, 1, 1), QDate(2110, 12, 31)}) {
+            QCOMPARE(Formats::entryDate(shown), shown.toString("M/d/yyyy"));
+            QCOMPARE(Formats::parseDate(Formats::entryDate(shown)), shown);
+        }
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(Formats::entryDate(QDate(2030, 3, 1)), QString("01.03.2030"));
     }
 };
 
