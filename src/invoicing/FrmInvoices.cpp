@@ -14,6 +14,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "platform/Money.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -37,6 +38,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 using FormParts::WaitCursor;
 using FormParts::captioned;
@@ -46,22 +48,7 @@ namespace {
 constexpr long kHelpContext = 400;
 const QString kZero = QStringLiteral("$0.00");
 
-// A number as the user would type it: no grouping, no exponent, no trailing zeros
-// (12.5, not 12.50 or 1.25e+01), so it reads back as the same number.
-QString plainNumber(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString t = locale.toString(value, 'f', 10);
-    const QChar point = locale.decimalPoint().at(0);
-    if (t.contains(point)) {
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(point))
-            t.chop(1);
-    }
-    return t;
-}
+QString plainNumber(double value) { return Formats::plain(value); }
 
 // The editor's own look-up list, so a look-up never disturbs the invoice list behind it.
 FrmPick& editorPickList()
@@ -352,11 +339,24 @@ void FrmInvoices::ChangedSet(bool changed)
     }
 }
 
+double FrmInvoices::amountDue() const
+{
+    return Money::cents(CurrentInvoice.GrandTotal) - Money::cents(CurrentInvoice.TotalPayments);
+}
+
 void FrmInvoices::taxCaptionSet(bool accelerator)
 {
-    ChkCalcTax->setText((accelerator ? QStringLiteral("&Calculate ") : QStringLiteral("Calculate "))
-                        + CompanyDetails.TaxHeading + QStringLiteral(" at ")
-                        + plainNumber(CompanyDetails.SalesTaxRate) + QLatin1Char('%'));
+    m_taxAccelerator = accelerator;
+    taxCaptionSet();
+}
+
+// The caption names the rate that applies: the one the invoice carries while it is charged,
+// else the company's current rate, which ticking the box charges.
+void FrmInvoices::taxCaptionSet()
+{
+    const double rate = CurrentInvoice.TaxRate > 0 ? CurrentInvoice.TaxRate : CompanyDetails.SalesTaxRate;
+    ChkCalcTax->setText((m_taxAccelerator ? QStringLiteral("&Calculate ") : QStringLiteral("Calculate "))
+                        + CompanyDetails.TaxHeading + QStringLiteral(" at ") + plainNumber(rate) + QLatin1Char('%'));
 }
 
 void FrmInvoices::InvoiceNew()
@@ -381,7 +381,7 @@ void FrmInvoices::InvoiceNew()
             CurrentInvoice.Discount = 0;
             txtDiscount->setText(QStringLiteral("0"));
             CurrentInvoice.InvoiceDate = QDate::currentDate();
-            TxtInvoiceDate->setText(Formats::shortDate(CurrentInvoice.InvoiceDate));
+            TxtInvoiceDate->setText(Formats::entryDate(CurrentInvoice.InvoiceDate));
             CurrentInvoice.TaxRate = CompanyDetails.SalesTaxRate;
             taxCaptionSet(true);
             m_filling = false;
@@ -438,18 +438,18 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
         WaitCursor wait;
         if (!InvoiceGet(InvoiceId))
             return false;
-        taxCaptionSet(false);
+        // An issued invoice keeps the rate it was issued with, also after the company's rate
+        // changes; only clearing and ticking the box again charges the current rate.
         ChkCalcTax->setChecked(CurrentInvoice.TaxRate > 0);
-        ChkCalcTax_Click();
+        taxCaptionSet(false);
 
         m_filling = true;
         TxtInvoiceNumber->setText(plainNumber(CurrentInvoice.InvoiceNumber));
         txtDiscount->setText(plainNumber(CurrentInvoice.Discount));
-        TxtInvoiceDate->setText(Formats::shortDate(CurrentInvoice.InvoiceDate));
+        TxtInvoiceDate->setText(Formats::entryDate(CurrentInvoice.InvoiceDate));
         m_filling = false;
         LblAmountPaid->setText(Formats::currency(CurrentInvoice.TotalPayments));
-        LblAmountDue->setText(
-            Formats::currency(CurrentInvoice.SubTotal + CurrentInvoice.TaxTotal - CurrentInvoice.TotalPayments));
+        LblAmountDue->setText(Formats::currency(amountDue()));
         AmountColourSet(LblAmountDue);
 
         for (int i = 0; i < CurrentInvoice.LineCount && i < int(InvoiceLines.size()); ++i) {
@@ -459,7 +459,7 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
             m_grid->setCell(i, InvoiceLineGrid::Taxable, line.Taxable ? QStringLiteral("Y") : QStringLiteral("N"));
             m_grid->setCell(i, InvoiceLineGrid::Text, line.InvoiceLine);
             m_grid->setCell(i, InvoiceLineGrid::Quantity, line.Quantity != 0 ? plainNumber(line.Quantity) : QString());
-            m_grid->setCell(i, InvoiceLineGrid::Price, plainNumber(line.UnitPrice));
+            m_grid->setCell(i, InvoiceLineGrid::Price, Formats::price(line.UnitPrice));
         }
         m_grid->LineGoTo(0);
         RowsValidate();
@@ -543,7 +543,7 @@ void FrmInvoices::ProductPick()
             return;
         const int row = m_grid->CurrentLine();
         m_grid->setCell(row, InvoiceLineGrid::Text, CurrentProduct.ProductName);
-        m_grid->setCell(row, InvoiceLineGrid::Price, plainNumber(CurrentProduct.UnitPrice));
+        m_grid->setCell(row, InvoiceLineGrid::Price, Formats::price(CurrentProduct.UnitPrice));
         m_grid->setCell(row, InvoiceLineGrid::Taxable, CurrentProduct.Taxable ? QStringLiteral("Y") : QStringLiteral("N"));
         if (QLineEdit* q = m_grid->editBox(InvoiceLineGrid::Quantity))
             q->setFocus();
@@ -584,6 +584,7 @@ void FrmInvoices::ChkCalcTax_Click()
     try {
         ChangedSet(true);
         CurrentInvoice.TaxRate = ChkCalcTax->isChecked() ? CompanyDetails.SalesTaxRate : 0;
+        taxCaptionSet();
         if (EditMode != Mode::None)
             TotalsRecalc();
     } catch (...) {
@@ -613,11 +614,12 @@ void FrmInvoices::TotalsRecalc()
         }
         CurrentInvoice.SubTotal = t.SubTotal;
         CurrentInvoice.TaxTotal = t.TaxTotal;
+        CurrentInvoice.GrandTotal = t.GrandTotal;
         LblTotaltax->setText(Formats::currency(t.TaxTotal));
         LblSubTotal->setText(Formats::currency(t.SubTotal));
-        LblInvoiceTotal->setText(Formats::currency(t.SubTotal + t.TaxTotal));
+        LblInvoiceTotal->setText(Formats::currency(t.GrandTotal));
         AmountColourSet(LblInvoiceTotal);
-        LblAmountDue->setText(Formats::currency(t.SubTotal + t.TaxTotal - CurrentInvoice.TotalPayments));
+        LblAmountDue->setText(Formats::currency(amountDue()));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV016"));
     }
@@ -650,6 +652,10 @@ bool FrmInvoices::InvoiceValidate()
 {
     try {
         bool valid = RowsValidate();
+        if (valid && std::fabs(CurrentInvoice.GrandTotal) > InvoiceTotalLimit) {
+            ErrorReport(QStringLiteral("The invoice total must lie between -$99,999,999,999.99 and $99,999,999,999.99"));
+            valid = false;
+        }
         if (valid && CurrentInvoice.CustomerId == -99) {
             ErrorReport(QStringLiteral("No customer selected"));
             valid = false;
@@ -709,8 +715,7 @@ bool FrmInvoices::InvoiceSave()
                 if (!stored.isNull())
                     others -= System::RoundTo(stored.toDouble(), 2);
             }
-            const double owing =
-                others + CurrentInvoice.SubTotal + CurrentInvoice.TaxTotal - CurrentInvoice.TotalPayments;
+            const double owing = others + amountDue();
             if (CurrentCustomer.CreditLimit < owing)
                 UserInfo(QStringLiteral("Invoice total exceeds customer credit limit"));
         }

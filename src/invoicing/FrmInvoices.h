@@ -71,6 +71,8 @@ private:
     void Print();
     void helpAsked();
     void taxCaptionSet(bool accelerator);
+    void taxCaptionSet();
+    double amountDue() const;   // invoice total less payments, in cents
     void ChkCalcTax_Click();
     void TxtInvoiceNumber_Change();
     void txtDiscount_Change();
@@ -113,4 +115,5 @@ private:
     Mode EditMode = Mode::None;
     bool m_readOnly = false;
     bool m_filling = false;   // the window is setting its own boxes
+    bool m_taxAccelerator = true;
 };

@@ -2,7 +2,6 @@
 #include "InvoiceCalculation.h"
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
-#include "platform/Formats.h"
 #include "shell/Errors.h"
 
 InvoiceRecord CurrentInvoice;
@@ -58,7 +57,7 @@ bool InvoiceGet(long InvoiceId)
             QStringLiteral("Select * from [Invoice Details] where InvoiceId = ? order by InvoiceDetailId"),
             dbOpenForwardOnly, dbReadOnly, {qlonglong(InvoiceId)});
         std::vector<InvoiceLineRecord> loaded;
-        double taxableBase = 0;
+        InvoiceSums sums;
         for (; !lines->Eof(); lines->MoveNext()) {
             InvoiceLineRecord line;
             line.Taxable = lines->Field(QStringLiteral("taxable")).toBool();
@@ -66,10 +65,7 @@ bool InvoiceGet(long InvoiceId)
             line.Quantity = numberOrZero(lines->Field(QStringLiteral("Quantity")));
             line.UnitPrice = numberOrZero(lines->Field(QStringLiteral("UnitPrice")));
             const double quantity = line.Quantity == 0 ? 1.0 : line.Quantity;
-            line.LineTotal = LineTotalCalc(quantity, line.UnitPrice, inv.Discount);
-            inv.SubTotal += line.LineTotal;
-            if (line.Taxable)
-                taxableBase += line.LineTotal;
+            line.LineTotal = sums.lineAdd(quantity, line.UnitPrice, inv.Discount, line.Taxable);
             loaded.push_back(std::move(line));
         }
         lines->Close();
@@ -79,12 +75,10 @@ bool InvoiceGet(long InvoiceId)
                         QStringLiteral("InvoiceLoad"));
             return true;
         }
-        if (inv.TaxRate > 0 && taxableBase != 0) {
-            // A printed invoice charges whole cents: the tax as the "fixed" format shows it.
-            bool ok = false;
-            inv.TaxTotal = Formats::parseNumber(Formats::fixed((taxableBase / 100) * inv.TaxRate), &ok);
-        }
-        inv.GrandTotal = inv.SubTotal + inv.TaxTotal;
+        sums.finish(inv.TaxRate);
+        inv.SubTotal = sums.SubTotal;
+        inv.TaxTotal = sums.TaxTotal;
+        inv.GrandTotal = sums.GrandTotal;
         inv.LineCount = int(loaded.size());
         InvoiceLines = std::move(loaded);
         return true;

@@ -40,7 +40,7 @@ void InvoiceInitialize();
 
 // Loads the invoice from the open company database and its lines, in the
 // order they were written, into CurrentInvoice and InvoiceLines. The totals are computed
-// again from the lines at the stored discount and tax rate, the tax rounded to cents;
+// again from the lines at the stored discount and tax rate, in cents as on paper;
 // the stored totals are not used. No such invoice: a warning, false. An invoice without
 // lines: a warning, true with LineCount 0.
 bool InvoiceGet(long InvoiceId);

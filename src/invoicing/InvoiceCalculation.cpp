@@ -1,11 +1,31 @@
 #include "InvoiceCalculation.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
+#include <cmath>
 
 double LineTotalCalc(double quantity, double price, double discount)
 {
     if (discount > 0)
         return quantity * price - ((quantity * price) / 100) * discount;
     return quantity * price;
+}
+
+double InvoiceSums::lineAdd(double quantity, double price, double discount, bool taxable)
+{
+    const double total = Money::cents(LineTotalCalc(quantity, price, discount));
+    SubTotal = Money::cents(SubTotal + total);
+    if (taxable)
+        TaxableBase = Money::cents(TaxableBase + total);
+    return total;
+}
+
+void InvoiceSums::finish(double taxRate)
+{
+    // No tax charged: nothing is taxable.
+    if (taxRate == 0)
+        TaxableBase = 0;
+    TaxTotal = taxRate > 0 && TaxableBase != 0 ? Money::cents((TaxableBase / 100) * taxRate) : 0;
+    GrandTotal = Money::cents(SubTotal + TaxTotal);
 }
 
 bool LineIsEmpty(const GridLine& row)
@@ -40,33 +60,38 @@ GridTotals TotalsCompute(const std::vector<GridLine>& rows, double discount, dou
             t.lineTotals.emplace_back(std::nullopt);
             continue;
         }
-        const double total = LineTotalCalc(EffectiveQuantity(row.quantity), EffectivePrice(row.price), discount);
-        t.lineTotals.emplace_back(total);
-        t.SubTotal += total;
-        if (row.taxable == QLatin1String("Y"))
-            t.TaxableBase += total;
+        t.lineTotals.emplace_back(t.lineAdd(EffectiveQuantity(row.quantity), EffectivePrice(row.price), discount,
+                                             row.taxable == QLatin1String("Y")));
     }
-    // No tax charged: nothing is taxable.
-    if (taxRate == 0)
-        t.TaxableBase = 0;
-    if (taxRate > 0 && t.TaxableBase != 0)
-        t.TaxTotal = (t.TaxableBase / 100) * taxRate;
+    t.finish(taxRate);
     return t;
+}
+
+namespace {
+bool beyondLimit(const QString& numberText)
+{
+    return std::fabs(Formats::parseNumber(numberText, nullptr)) > LineNumberLimit;
+}
 }
 
 std::optional<RowFault> RowsCheck(const std::vector<GridLine>& rows)
 {
     const QString notValid = QStringLiteral(" is not a valid value");
+    const QString tooLarge = QStringLiteral("Number cannot exceed 2,147,483,647 ");
     for (int i = 0; i < int(rows.size()); ++i) {
         const GridLine& row = rows[std::size_t(i)];
         if (LineIsEmpty(row))
             continue;
         if (!row.quantity.isEmpty() && !Formats::isNumber(row.quantity))
             return RowFault{i, RowFault::Quantity, row.quantity + notValid};
+        if (!row.quantity.isEmpty() && beyondLimit(row.quantity))
+            return RowFault{i, RowFault::Quantity, tooLarge};
         if (row.text.isEmpty())
             return RowFault{i, RowFault::Text, QStringLiteral("You must enter something on the invoice line")};
         if (!row.price.isEmpty() && !Formats::isNumber(row.price))
             return RowFault{i, RowFault::Price, row.price + notValid};
+        if (!row.price.isEmpty() && beyondLimit(row.price))
+            return RowFault{i, RowFault::Price, tooLarge};
     }
     return std::nullopt;
 }

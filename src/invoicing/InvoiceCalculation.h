@@ -4,11 +4,31 @@
 #include <vector>
 
 // Money figures of an invoice from its lines, the invoice discount and one sales tax.
-// Nothing here rounds: only the display rounds to cents.
+// An invoice is a document the customer adds up: each line total is rounded to cents, the
+// sub total is the sum of those, the tax is charged on the rounded taxable base and rounded
+// to cents, and the invoice total is their sum. Screen, save, load and print use these.
 
-// Line total of q units at price p with the invoice discount d (percent). Evaluated in
-// exactly this order so that screen, save and print agree to the last bit.
+// Line total of q units at price p with the invoice discount d (percent), before rounding.
+// Evaluated in exactly this order so that screen, save and print agree to the last bit.
 double LineTotalCalc(double quantity, double price, double discount);
+
+// Adds up the rounded line totals of one invoice and charges its tax.
+struct InvoiceSums
+{
+    double SubTotal = 0;      // sum of the line totals in cents, already net of discount
+    double TaxableBase = 0;   // sum of the taxable line totals in cents
+    double TaxTotal = 0;
+    double GrandTotal = 0;
+
+    // Adds one line and returns its total rounded to cents.
+    double lineAdd(double quantity, double price, double discount, bool taxable);
+    // Charges tax at taxRate percent (0: none) on the taxable base and sets the totals.
+    void finish(double taxRate);
+};
+
+// Largest quantity or unit price a line accepts, either sign, and largest invoice total.
+constexpr double LineNumberLimit = 2147483647.0;
+constexpr double InvoiceTotalLimit = 99999999999.99;
 
 // The texts of one row of the invoice grid, as the user sees them.
 struct GridLine
@@ -28,20 +48,18 @@ double EffectiveQuantity(const QString& quantityText);
 // Unit price of a row: the typed number; 0 when empty or not a number.
 double EffectivePrice(const QString& priceText);
 
-struct GridTotals
+struct GridTotals : InvoiceSums
 {
     std::vector<std::optional<double>> lineTotals;   // one per row; none for an empty row
-    double SubTotal = 0;      // sum of the line totals, already net of discount
-    double TaxableBase = 0;   // sum of the taxable line totals; 0 when no tax is charged
-    double TaxTotal = 0;
 };
 
 // Totals of the grid. taxRate is the rate in percent while tax is charged, 0 otherwise.
 GridTotals TotalsCompute(const std::vector<GridLine>& rows, double discount, double taxRate);
 
 // The first thing wrong with the rows, checked row by row in grid order (empty rows are
-// skipped): a quantity that is no number, then a missing line text, then a price that is
-// no number. The message is the one the user is shown.
+// skipped): a quantity that is no number or beyond LineNumberLimit, then a missing line
+// text, then a price that is no number or beyond the limit. The message is the one the
+// user is shown.
 struct RowFault
 {
     int row = 0;

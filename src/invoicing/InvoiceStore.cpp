@@ -3,6 +3,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
 #include "shell/System.h"
 
 bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
@@ -44,13 +45,19 @@ void requeryList()
     }
 }
 
+// The stored figures are the ones printed: whole cents.
+double grandTotal(const InvoiceHeaderInput& h)
+{
+    return Money::cents(Money::cents(h.SubTotal) + Money::cents(h.TaxTotal));
+}
+
 long invoiceInsert(Database& db, const InvoiceHeaderInput& h)
 {
     // A new invoice has no payments yet: 0, so that adding payments to it never meets Null.
     db.Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, "
                               "SubTotal, TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate, h.SubTotal,
-                h.TaxTotal, h.SubTotal + h.TaxTotal});
+               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate,
+                Money::cents(h.SubTotal), Money::cents(h.TaxTotal), grandTotal(h)});
     auto id = db.OpenRecordset(QStringLiteral("SELECT last_insert_rowid()"), dbOpenForwardOnly, dbReadOnly);
     return long(id->Field(0).toLongLong());
 }
@@ -59,8 +66,8 @@ void invoiceUpdate(Database& db, long InvoiceId, const InvoiceHeaderInput& h)
 {
     db.Execute(QStringLiteral("UPDATE Invoices SET InvoiceNumber = ?, CustomerId = ?, InvoiceDate = ?, Discount = ?, "
                               "TaxRate = ?, SubTotal = ?, TaxTotal = ?, GrandTotal = ? WHERE InvoiceId = ?"),
-               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate, h.SubTotal,
-                h.TaxTotal, h.SubTotal + h.TaxTotal, qlonglong(InvoiceId)});
+               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate,
+                Money::cents(h.SubTotal), Money::cents(h.TaxTotal), grandTotal(h), qlonglong(InvoiceId)});
     // Never write lines for an invoice someone else has removed.
     if (db.RecordsAffected() == 0)
         throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));

@@ -361,7 +361,7 @@ void FrmPayments::PaymentFormClear()
             const QSignalBlocker block(VScroll);
             VScroll->hide();
         }
-        TxtPaymentDate->setText(Formats::shortDate(QDate::currentDate()));
+        TxtPaymentDate->setText(Formats::entryDate(QDate::currentDate()));
         {
             const QSignalBlocker block(TxtPaymentAmount);
             TxtPaymentAmount->setText(QStringLiteral("0"));

@@ -3,6 +3,7 @@
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
 #include "shell/System.h"
 
 double PlainAmount(const QString& text)
@@ -66,7 +67,7 @@ Allocation AllocationCompute(const QString& paymentAmountText, const std::vector
 void AutoFill(std::vector<StatementRecord>& rows)
 {
     for (StatementRecord& r : rows)
-        r.AmountPaid = r.GrandTotal - r.TotalPayments;
+        r.AmountPaid = Money::cents(r.GrandTotal - r.TotalPayments);
 }
 
 std::optional<PaymentFault> PaymentCheck(const QString& amountText, const QString& typeText, const QString& dateText,
@@ -126,12 +127,12 @@ void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, con
                 continue;
             db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
                                       "VALUES (?, ?, ?, ?)"),
-                       {qlonglong(r.InvoiceId), r.AmountPaid, paymentText, date});
+                       {qlonglong(r.InvoiceId), Money::cents(r.AmountPaid), paymentText, date});
             // From every payment of the invoice, not from the figure on screen: others may
             // have been stored since the list was read.
             const double total = PaymentsGetTotal(r.InvoiceId);
             db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
-                       {total, qlonglong(r.InvoiceId)});
+                       {Money::cents(total), qlonglong(r.InvoiceId)});
         }
         CompanyWorkspace->CommitTrans();
         began = false;

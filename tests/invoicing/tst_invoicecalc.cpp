@@ -3,6 +3,7 @@
 #include "common/TestRegistry.h"
 #include "invoicing/InvoiceCalculation.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
 #include <QLocale>
 #include <QtTest>
 
@@ -72,7 +73,7 @@ private slots:
         QTest::addColumn<double>("taxTotal");
 
         QTest::newRow("3 x 19.99 less 10%") << QStringList{"Widget|3|19.99|N"} << 10.0 << 0.0
-                                             << QStringList{"$53.97"} << 53.973 << 0.0;
+                                             << QStringList{"$53.97"} << 53.97 << 0.0;
         QTest::newRow("no quantity counts one") << QStringList{"Fee||40|N"} << 0.0 << 0.0
                                                 << QStringList{"$40.00"} << 40.0 << 0.0;
         QTest::newRow("zero quantity counts one") << QStringList{"Fee|0|40|N"} << 0.0 << 0.0
@@ -91,8 +92,17 @@ private slots:
                                      << QStringList{"-$20.00", "$5.00"} << -15.0 << -1.5;
         QTest::newRow("tax on discounted amounts") << QStringList{"A|2|50|Y"} << 10.0 << 10.0
                                                    << QStringList{"$90.00"} << 90.0 << 9.0;
-        QTest::newRow("tax not rounded") << QStringList{"A|1|33.33|Y"} << 0.0 << 10.0
-                                         << QStringList{"$33.33"} << 33.33 << 3.333;
+        QTest::newRow("tax rounded to cents") << QStringList{"A|1|33.33|Y"} << 0.0 << 10.0
+                                              << QStringList{"$33.33"} << 33.33 << 3.33;
+        QTest::newRow("discounted taxed line") << QStringList{"A|1|18.50|Y"} << 10.0 << 10.0
+                                               << QStringList{"$16.65"} << 16.65 << 1.67;
+        QTest::newRow("half a unit") << QStringList{"A|1.5|85.50|Y"} << 0.0 << 10.0
+                                     << QStringList{"$128.25"} << 128.25 << 12.83;
+        QTest::newRow("lines rounded before adding") << QStringList{"A|1|0.125|Y", "B|1|0.125|Y", "C|1|0.125|N"}
+                                                     << 0.0 << 10.0 << QStringList{"$0.13", "$0.13", "$0.13"}
+                                                     << 0.39 << 0.03;
+        QTest::newRow("credit note rounds halves up") << QStringList{"Return|1|-2.345|N"} << 0.0 << 0.0
+                                                      << QStringList{"-$2.34"} << -2.34 << 0.0;
         QTest::newRow("empty rows skipped") << QStringList{"A|1|10|Y", "|||Y", "B|1|5|N"} << 0.0 << 10.0
                                             << QStringList{"$10.00", "-", "$5.00"} << 15.0 << 1.0;
         QTest::newRow("cleared row is not empty") << QStringList{"||0.00|"} << 0.0 << 10.0
@@ -116,7 +126,17 @@ private slots:
         QCOMPARE(shown(t), lineTotals);
         QVERIFY2(std::abs(t.SubTotal - subTotal) < 1e-9, qPrintable(QString::number(t.SubTotal, 'g', 17)));
         QVERIFY2(std::abs(t.TaxTotal - taxTotal) < 1e-9, qPrintable(QString::number(t.TaxTotal, 'g', 17)));
-        QCOMPARE(Formats::currency(t.SubTotal + t.TaxTotal), Formats::currency(subTotal + taxTotal));
+        QCOMPARE(t.GrandTotal, Money::cents(subTotal + taxTotal));
+
+        // The figures add up on paper: the shown line totals make the shown sub total, and
+        // the shown sub total and tax make the shown invoice total.
+        double shownLines = 0;
+        for (const QString& line : shown(t))
+            shownLines += line == QLatin1String("-") ? 0 : Formats::parseNumber(line, nullptr);
+        QCOMPARE(Formats::currency(shownLines), Formats::currency(t.SubTotal));
+        const double shownSum = Formats::parseNumber(Formats::currency(t.SubTotal), nullptr)
+            + Formats::parseNumber(Formats::currency(t.TaxTotal), nullptr);
+        QCOMPARE(Formats::currency(shownSum), Formats::currency(t.GrandTotal));
     }
 
     void tableFigures()
@@ -157,6 +177,15 @@ private slots:
                                << "12.3.4 is not a valid value";
         QTest::newRow("first failing row") << QStringList{"A|1|1|", "B|q|1|", "|1|1|"} << 1
                                            << int(RowFault::Quantity) << "q is not a valid value";
+        const QString tooLarge = QStringLiteral("Number cannot exceed 2,147,483,647 ");
+        QTest::newRow("largest quantity and price") << QStringList{"A|2147483647|-2147483647|"} << -1 << 0
+                                                    << QString();
+        QTest::newRow("huge quantity") << QStringList{"A|99999999999999999999|9999999999999|"} << 0
+                                       << int(RowFault::Quantity) << tooLarge;
+        QTest::newRow("pasted price with exponent") << QStringList{"A|1|1|", "B|1|1e15|"} << 1
+                                                    << int(RowFault::Price) << tooLarge;
+        QTest::newRow("negative price beyond the limit") << QStringList{"A||-2147483648|"} << 0
+                                                         << int(RowFault::Price) << tooLarge;
         QTest::newRow("cleared row needs a text") << QStringList{"A|1|1|", "||0.00|"} << 1 << int(RowFault::Text)
                                                   << noText;
     }

@@ -272,17 +272,17 @@ private slots:
         QCOMPARE(int(InvoiceLines.size()), 3);
         const char* texts[] = {"Zeta", "Alpha", "Mid"};
         const double quantities[] = {0, 3, 0};
-        const double totals[] = {36, 53.973, 9};   // Null and 0 count one unit; 10% off each
+        const double totals[] = {36, 53.97, 9};   // Null and 0 count one unit; 10% off each, in cents
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(InvoiceLines[i].InvoiceLine, QString::fromLatin1(texts[i]));
             QCOMPARE(InvoiceLines[i].Quantity, quantities[i]);
             QVERIFY(std::abs(InvoiceLines[i].LineTotal - totals[i]) < 1e-9);
         }
         QVERIFY(InvoiceLines[0].Taxable && !InvoiceLines[1].Taxable);
-        QVERIFY(std::abs(inv.SubTotal - 98.973) < 1e-9);
+        QCOMPARE(inv.SubTotal, 98.97);
         // 45 taxable at 7.25% is 3.2625: the printed invoice charges 3.26.
         QCOMPARE(inv.TaxTotal, 3.26);
-        QVERIFY(std::abs(inv.GrandTotal - 102.233) < 1e-9);
+        QCOMPARE(inv.GrandTotal, 102.23);
         QVERIFY(msgs->shown.isEmpty());
     }
 

@@ -141,7 +141,7 @@ private slots:
             [&] {
                 QCOMPARE(w.windowTitle(), QStringLiteral("Invoice -  New Invoice"));
                 QCOMPARE(box(w, "TxtInvoiceNumber")->text(), QStringLiteral("1001"));
-                QCOMPARE(box(w, "TxtInvoiceDate")->text(), Formats::shortDate(QDate::currentDate()));
+                QCOMPARE(box(w, "TxtInvoiceDate")->text(), Formats::entryDate(QDate::currentDate()));
                 auto* tax = w.findChild<QCheckBox*>(QStringLiteral("ChkCalcTax"));
                 QVERIFY(tax->isChecked());
                 QCOMPARE(tax->text(), QStringLiteral("&Calculate GST at 10%"));
@@ -428,19 +428,22 @@ private slots:
         QVERIFY(storedLines(id).isEmpty());
     }
 
-    void openedInvoiceTakesTodaysTaxRate_data()
+    // An opened invoice keeps its own rate; the caption names the rate that applies.
+    void openedInvoiceKeepsItsTaxRate_data()
     {
         QTest::addColumn<double>("storedRate");
         QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("tax");
-        QTest::newRow("stored without tax") << 0.0 << false << QStringLiteral("$0.00");
-        QTest::newRow("stored at an old rate") << 12.5 << true << QStringLiteral("$10.00");
+        QTest::newRow("stored without tax") << 0.0 << false << "Calculate GST at 10%" << QStringLiteral("$0.00");
+        QTest::newRow("stored at an old rate") << 12.5 << true << "Calculate GST at 12.5%" << QStringLiteral("$12.50");
     }
 
-    void openedInvoiceTakesTodaysTaxRate()
+    void openedInvoiceKeepsItsTaxRate()
     {
         QFETCH(double, storedRate);
         QFETCH(bool, checked);
+        QFETCH(QString, caption);
         QFETCH(QString, tax);
         const qlonglong id = insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, TaxRate, "
                                                    "Discount, TotalPayments) VALUES (900, ?, '2026-03-01', ?, 0, 0)"),
@@ -456,7 +459,7 @@ private slots:
             [&] {
                 auto* box = w.findChild<QCheckBox*>(QStringLiteral("ChkCalcTax"));
                 QCOMPARE(box->isChecked(), checked);
-                QCOMPARE(box->text(), QStringLiteral("Calculate GST at 10%"));
+                QCOMPARE(box->text(), caption);
                 QCOMPARE(label(w, "LblTotaltax"), tax);
                 QCOMPARE(w.windowTitle(), QStringLiteral("Invoice - 900 O'Hara \"Print\" Ltd"));
                 QVERIFY(!action(w, "MnuSave")->isEnabled());
