@@ -765,16 +765,21 @@ bool FrmInvoices::InvoiceSave()
 bool FrmInvoices::InvoiceDelete(long InvoiceId)
 {
     try {
-        if (!InvoiceGet(InvoiceId))
-            return false;
-        if (CurrentInvoice.TotalPayments > 0) {
+        const auto refuse = [this] {
             UserInfo(QStringLiteral("You can't delete invoices which have payments against them."));
             DataChanged = false;
             return false;
-        }
+        };
+        if (!InvoiceGet(InvoiceId))
+            return false;
+        // Any payment counts: a refund or a reversed payment leaves a total of 0 or less,
+        // and its rows would be deleted with the invoice.
+        if (CurrentInvoice.TotalPayments != 0 || InvoicePaymentsExist(InvoiceId))
+            return refuse();
         if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this invoice ?")) != Msg::Yes)
             return false;
-        InvoiceRowDelete(InvoiceId);
+        if (!InvoiceRowDelete(InvoiceId))
+            return refuse();
         DataChanged = true;
         return true;
     } catch (...) {

@@ -106,8 +106,22 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
     }
 }
 
-void InvoiceRowDelete(long InvoiceId)
+bool InvoicePaymentsExist(long InvoiceId)
 {
-    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Invoices where InvoiceId = ?"), {qlonglong(InvoiceId)});
+    auto rs = CompanyDatabase::openDb().OpenRecordset(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"), dbOpenForwardOnly, dbReadOnly,
+        {qlonglong(InvoiceId)});
+    return rs->Field(0).toBool();
+}
+
+bool InvoiceRowDelete(long InvoiceId)
+{
+    // The payment rows would go with the invoice, so the check is part of the delete itself.
+    Database& db = CompanyDatabase::openDb();
+    db.Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ? "
+                              "AND NOT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"),
+               {qlonglong(InvoiceId), qlonglong(InvoiceId)});
+    const bool deleted = db.RecordsAffected() > 0;
     requeryList();
+    return deleted;
 }

@@ -307,18 +307,26 @@ private slots:
         QCOMPARE(CurrentInvoice.GrandTotal, 0.0);
     }
 
-    void deleteTakesLinesAndPayments()
+    void deleteTakesLinesButNeverAPayment()
     {
         const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N", "B|2|2|Y"}));
         const long kept = InvoiceWrite(0, header(1002), rowsOf({"C|1|1|N"}));
-        CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, 1)"), {qlonglong(id)});
+        // Payments that add up to nothing are payments all the same.
+        const long reversed = InvoiceWrite(0, header(1003), rowsOf({"D|1|50|N"}));
+        for (double amount : {50.0, -50.0})
+            CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, ?)"),
+                               {qlonglong(reversed), amount});
 
-        InvoiceRowDelete(id);
+        QVERIFY(!InvoiceRowDelete(reversed));
+        QCOMPARE(storedLines(reversed), QStringList{"D|1|50|N"});
+        QCOMPARE(countOf(QStringLiteral("Payments")), 2);
+
+        QVERIFY(InvoiceRowDelete(id));
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toLongLong(), 0);
         QCOMPARE(storedLines(id), QStringList{});
-        QCOMPARE(countOf(QStringLiteral("Payments")), 0);
         QCOMPARE(storedLines(kept), QStringList{"C|1|1|N"});
         QVERIFY(!InvoiceGet(id));   // the kept list no longer offers it
+        QCOMPARE(countOf(QStringLiteral("Payments")), 2);
     }
 };
 

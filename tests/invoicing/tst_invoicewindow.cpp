@@ -383,6 +383,52 @@ private slots:
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 1002.0);
     }
 
+    // A payment is never deleted with its invoice, whatever the payments add up to.
+    void deleteRefusedWhileAnyPaymentIsKept_data()
+    {
+        QTest::addColumn<QList<double>>("payments");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no payment") << QList<double>{} << false;
+        QTest::newRow("a cent paid") << QList<double>{0.01} << true;
+        QTest::newRow("credit note refunded") << QList<double>{-214.50} << true;
+        QTest::newRow("payment reversed") << QList<double>{50, -50} << true;
+    }
+
+    void deleteRefusedWhileAnyPaymentIsKept()
+    {
+        QFETCH(QList<double>, payments);
+        QFETCH(bool, refused);
+        const qlonglong id = saveNew([](FrmInvoices& w) {
+            typeLine(w, QStringLiteral("Returned stock"), QStringLiteral("1"), QStringLiteral("-214.50"),
+                     QStringLiteral("N"));
+        });
+        double total = 0;
+        for (double amount : payments) {
+            insert(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) VALUES (?, ?, '2026-03-02')"),
+                   {id, amount});
+            total += amount;
+        }
+        CompanyDb->Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"), {total, id});
+        InvoicesView->Requery();
+
+        // Deleted from the invoice list, as a user does.
+        FrmPick list;
+        list.PickItems(1, false);
+        QCOMPARE(list.ItemId, long(id));
+        msgs->clear();
+        if (!refused)
+            msgs->answer(Msg::Yes);
+        list.findChild<QAction*>(QStringLiteral("mnuDelete"))->trigger();
+        QCOMPARE(msgs->prompts(),
+                 QStringList{refused ? QStringLiteral("You can't delete invoices which have payments against them.")
+                                     : QStringLiteral("Are you sure you want to delete this invoice ?")});
+        QCOMPARE(invoiceCount(), refused ? 1LL : 0LL);
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT COUNT(*) FROM Payments")).toLongLong(),
+                 qlonglong(payments.size()));
+        QCOMPARE(list.findChild<QAbstractItemView*>(QStringLiteral("LstvItems"))->model()->rowCount(), refused ? 1 : 0);
+        list.Unload();
+    }
+
     void invoiceWithPaymentsIsReadOnly()
     {
         const qlonglong id = saveNew([](FrmInvoices& w) {
