@@ -734,9 +734,11 @@ bool FrmInvoices::InvoiceSave()
     try {
         id = InvoiceWrite(EditMode == Mode::New ? 0 : CurrentInvoice.InvoiceId, h, gridLines());
     } catch (const DbError& e) {
-        DataChanged = false;
+        // DataChanged stays as it was: an invoice saved earlier in this window is still in
+        // the database, and the list must show it.
         if (e.number() == DbErr::RecordDeleted) {
             UserInfo(QStringLiteral("This invoice no longer exists, so your changes were not saved."));
+            DataChanged = true;   // the list must drop it
             return false;
         }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
@@ -746,7 +748,6 @@ bool FrmInvoices::InvoiceSave()
                     QString(), 0, QStringLiteral("INV1"));
         return false;
     } catch (...) {
-        DataChanged = false;
         const ErrInfo err = currentError();
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
                         + plainNumber(CurrentInvoice.InvoiceNumber).trimmed()

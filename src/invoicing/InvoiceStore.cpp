@@ -81,9 +81,9 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
         long id = InvoiceId;
         if (InvoiceId == 0) {
             CompanyDetails.NextInvoiceNumber = nextNumber + 1;
-            // Joins this transaction as an inner level; it reports its own failure.
-            if (!SaveCompanyDetails())
-                throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. The company details could not be stored."));
+            // Joins this transaction as an inner level. Its failure is the failure of this
+            // save and is reported with it, once.
+            CompanyDetailsWrite();
             id = invoiceInsert(db, h);
         } else {
             invoiceUpdate(db, InvoiceId, h);

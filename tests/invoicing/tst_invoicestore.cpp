@@ -188,21 +188,25 @@ private slots:
     void failureRollsBackEverything_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new invoice") << false;
-        QTest::newRow("existing invoice") << true;
+        QTest::addColumn<QString>("failing");   // where the disk fills up
+        const QString thirdLine = QStringLiteral("INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third'");
+        QTest::newRow("new invoice") << false << thirdLine;
+        QTest::newRow("existing invoice") << true << thirdLine;
+        QTest::newRow("new invoice, next number") << false << QStringLiteral("UPDATE ON main.[Company Details]");
     }
 
     void failureRollsBackEverything()
     {
         QFETCH(bool, existing);
+        QFETCH(QString, failing);
         const long id = existing ? InvoiceWrite(0, header(1001), rowsOf({"Kept|1|10|Y"})) : 0;
         const double next = CompanyDetails.NextInvoiceNumber;
         const qlonglong invoices = countOf(QStringLiteral("Invoices"));
-        // The disk fills up while the third line is written.
-        CompanyDb->Execute(QStringLiteral(
-            "CREATE TEMP TRIGGER fail_line BEFORE INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third' "
-            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        CompanyDb->Execute(QStringLiteral("CREATE TEMP TRIGGER fail_line BEFORE ") + failing
+                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        msgs->clear();
 
+        // The cause reaches the caller, who reports it once; nothing is shown on the way.
         bool thrown = false;
         try {
             InvoiceWrite(id, header(2000, 9), rowsOf({"first|1|1|N", "second|1|2|N", "third|1|3|N"}));
@@ -211,6 +215,7 @@ private slots:
             QVERIFY2(e.description().contains(QStringLiteral("disk is full")), qPrintable(e.description()));
         }
         QVERIFY(thrown);
+        QCOMPARE(msgs->prompts(), QStringList());
         QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
         QCOMPARE(CompanyDetails.NextInvoiceNumber, next);
         QCOMPARE(storedNextNumber(), next);

@@ -350,10 +350,18 @@ private slots:
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 1001.0);
     }
 
+    void failedSaveKeepsTheWindowAndItsEntries_data()
+    {
+        QTest::addColumn<QString>("refused");   // the statement that fails
+        QTest::newRow("lines") << QStringLiteral("INSERT ON [Invoice Details]");
+        QTest::newRow("next invoice number") << QStringLiteral("UPDATE ON [Company Details]");
+    }
+
     void failedSaveKeepsTheWindowAndItsEntries()
     {
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [Invoice Details] "
-                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QFETCH(QString, refused);
+        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE ") + refused
+                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         FrmInvoices w;
         prepare(w);
         whileShown(
@@ -381,6 +389,63 @@ private slots:
         QCOMPARE(invoiceCount(), 1LL);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT InvoiceNumber FROM Invoices")).toDouble(), 1001.0);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 1002.0);
+    }
+
+    // The invoice list refills when DataChanged is true: a failed save must not hide an
+    // earlier one made in the same window, nor keep showing an invoice that is gone.
+    void listLearnsOfWhatASaveFound_data()
+    {
+        QTest::addColumn<bool>("storedFirst");     // opened from the list rather than new
+        QTest::addColumn<bool>("savedBefore");     // saved once in this window before the failure
+        QTest::addColumn<bool>("deletedMeanwhile");
+        QTest::addColumn<bool>("dataChanged");
+        QTest::newRow("only save fails") << false << false << false << false;
+        QTest::newRow("save fails after a good one") << false << true << false << true;
+        QTest::newRow("opened invoice deleted meanwhile") << true << false << true << true;
+        QTest::newRow("saved, then deleted meanwhile") << false << true << true << true;
+    }
+
+    void listLearnsOfWhatASaveFound()
+    {
+        QFETCH(bool, storedFirst);
+        QFETCH(bool, savedBefore);
+        QFETCH(bool, deletedMeanwhile);
+        QFETCH(bool, dataChanged);
+        const qlonglong stored = storedFirst ? saveNew([](FrmInvoices& w) {
+            typeLine(w, QStringLiteral("Flyers"), QStringLiteral("1"), QStringLiteral("80"), QStringLiteral("N"));
+        }) : 0;
+        msgs->clear();
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                if (!storedFirst) {
+                    action(w, "MnuPickaCustomer")->trigger();
+                    typeLine(w, QStringLiteral("Flyers"), QStringLiteral("1"), QStringLiteral("80"), QStringLiteral("N"));
+                }
+                if (savedBefore) {
+                    action(w, "MnuSave")->trigger();
+                    QVERIFY(!action(w, "MnuSave")->isEnabled());
+                }
+                retype(w.grid()->editBox(InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                if (deletedMeanwhile)
+                    CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices"));
+                else
+                    CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [Invoice Details] "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+                msgs->clear();
+                action(w, "MnuSave")->trigger();
+                QCOMPARE(msgs->prompts().size(), 1);
+                QVERIFY(action(w, "MnuSave")->isEnabled());
+            },
+            [&] {
+                if (storedFirst)
+                    w.InvoicePick(long(stored));
+                else
+                    w.InvoiceNew();
+            });
+        QCOMPARE(w.DataChanged, dataChanged);
     }
 
     // A payment is never deleted with its invoice, whatever the payments add up to.
