@@ -796,8 +796,9 @@ void FrmInvoices::rowButtonClicked(int row)
             UserInfo(QStringLiteral("Use the tool bar or menu above to add or edit an invoice"));
             return;
         }
-        RowsValidate();
-        m_grid->LineGoTo(row);
+        // A failed check has put the edit bar and the focus on the faulty row: it stays there.
+        if (RowsValidate())
+            m_grid->LineGoTo(row);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV002"));
     }

@@ -494,6 +494,38 @@ private slots:
         list.Unload();
     }
 
+    // A row button does not pull the edit bar away from the row the checks put it on, so
+    // the correction typed next lands in the faulty line.
+    void rowButtonLeavesTheBarOnAFaultyRow()
+    {
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                InvoiceLineGrid* g = w.grid();
+                typeLine(w, QStringLiteral("Design"), QString(), QStringLiteral("10"), QStringLiteral("N"));
+                g->editBox(InvoiceLineGrid::Quantity)->setText(QStringLiteral("ab"));   // pasted
+                addLine(w, QStringLiteral("Proof"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("N"));
+                msgs->clear();
+                QTest::mouseClick(g->rowButton(1), Qt::LeftButton);
+                QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("ab is not a valid value")});
+                QCOMPARE(g->CurrentLine(), 0);
+                QCOMPARE(QApplication::focusWidget(), g->editBox(InvoiceLineGrid::Quantity));
+                retype(g->editBox(InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                QCOMPARE(g->cell(0, InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                QCOMPARE(g->cell(1, InvoiceLineGrid::Quantity), QStringLiteral("1"));
+
+                // Once every row passes, the button moves the bar.
+                msgs->clear();
+                QTest::mouseClick(g->rowButton(1), Qt::LeftButton);
+                QCOMPARE(msgs->prompts(), QStringList());
+                QCOMPARE(g->CurrentLine(), 1);
+                QCOMPARE(label(w, "LblSubTotal"), QStringLiteral("$25.00"));
+            },
+            [&] { w.InvoiceNew(); });
+    }
+
     void invoiceWithPaymentsIsReadOnly()
     {
         const qlonglong id = saveNew([](FrmInvoices& w) {
