@@ -554,10 +554,23 @@ void FrmInvoices::ProductPick()
 
 void FrmInvoices::TxtInvoiceNumber_Change()
 {
+    // Only a number is a change worth saving. A box emptied or half typed is checked when
+    // it is left (TxtInvoiceNumber_Leave) or the invoice saved: a message now would take
+    // the keys typed next.
     try {
         if (Formats::isNumber(TxtInvoiceNumber->text()))
             ChangedSet(true);
-        else
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV014"));
+    }
+}
+
+void FrmInvoices::TxtInvoiceNumber_Leave()
+{
+    m_numberLeft = false;
+    try {
+        if (isVisible() && TxtInvoiceNumber->isEnabled() && QApplication::focusWidget() != TxtInvoiceNumber
+            && !Formats::isNumber(TxtInvoiceNumber->text()))
             UserInfo(QStringLiteral("Invoice number must be numeric"));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV014"));
@@ -878,6 +891,16 @@ bool FrmInvoices::eventFilter(QObject* watched, QEvent* event)
             const auto* k = static_cast<QKeyEvent*>(event);
             if (k->modifiers() == Qt::ShiftModifier && (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Insert))
                 return true;
+        } else if (event->type() == QEvent::FocusOut && watched == TxtInvoiceNumber) {
+            // Not when a message box, a menu or another window merely takes the activation;
+            // and the message only once the focus has settled where the user put it. The
+            // window sees each event twice (as the box's filter and the application's).
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_numberLeft
+                && !Formats::isNumber(TxtInvoiceNumber->text())) {
+                m_numberLeft = true;
+                QTimer::singleShot(0, this, &FrmInvoices::TxtInvoiceNumber_Leave);
+            }
         } else if (event->type() == QEvent::FocusIn) {
             if (auto* box = qobject_cast<QLineEdit*>(watched);
                 box && (box == TxtInvoiceNumber || box == TxtInvoiceDate || box == txtDiscount))

@@ -73,6 +73,7 @@ private:
     void taxCaptionSet(bool accelerator);
     void ChkCalcTax_Click();
     void TxtInvoiceNumber_Change();
+    void TxtInvoiceNumber_Leave();
     void txtDiscount_Change();
     void rowButtonClicked(int row);
     std::vector<GridLine> gridLines() const;
@@ -113,4 +114,5 @@ private:
     Mode EditMode = Mode::None;
     bool m_readOnly = false;
     bool m_filling = false;   // the window is setting its own boxes
+    bool m_numberLeft = false;   // the number box was left holding no number; not yet said
 };

@@ -526,6 +526,54 @@ private slots:
             [&] { w.InvoiceNew(); });
     }
 
+    // The number is checked when the box is left and when saving, never while it is typed.
+    void invoiceNumberCheckedWhenLeft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("whenLeft");
+        QTest::addColumn<QStringList>("whenSaved");
+        const QStringList notNumeric{QStringLiteral("Invoice number must be numeric")};
+        const QStringList notUnique{QStringLiteral("You must enter a unique invoice number")};
+        QTest::newRow("another number") << QStringLiteral("2002") << QStringList() << QStringList();
+        QTest::newRow("letters") << QStringLiteral("20x") << notNumeric << notUnique;
+        QTest::newRow("left empty") << QString() << notNumeric << notUnique;
+    }
+
+    void invoiceNumberCheckedWhenLeft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, whenLeft);
+        QFETCH(QStringList, whenSaved);
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                action(w, "MnuPickaCustomer")->trigger();
+                typeLine(w, QStringLiteral("Design"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("N"));
+                QLineEdit* number = box(w, "TxtInvoiceNumber");
+                number->setFocus();
+                number->selectAll();
+                msgs->clear();
+                QTest::keyClick(number, Qt::Key_Backspace);
+                QTest::keyClicks(number, typed);
+                QCOMPARE(msgs->prompts(), QStringList());
+                QCOMPARE(number->text(), typed);
+
+                QTest::keyClick(number, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                QCOMPARE(msgs->prompts(), whenLeft);
+                QCOMPARE(number->text(), typed);
+
+                msgs->clear();
+                action(w, "MnuSave")->trigger();
+                QCOMPARE(msgs->prompts(), whenSaved);
+            },
+            [&] { w.InvoiceNew(); });
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT CAST(InvoiceNumber AS INTEGER) FROM Invoices")).toString(),
+                 whenSaved.isEmpty() ? typed : QString());
+    }
+
     void invoiceWithPaymentsIsReadOnly()
     {
         const qlonglong id = saveNew([](FrmInvoices& w) {
