@@ -554,10 +554,23 @@ void FrmInvoices::ProductPick()
 
 void FrmInvoices::TxtInvoiceNumber_Change()
 {
+    // Only a number is a change worth saving. A box emptied or half typed is checked when
+    // it is left (TxtInvoiceNumber_Leave) or the invoice saved: a message now would take
+    // the keys typed next.
     try {
         if (Formats::isNumber(TxtInvoiceNumber->text()))
             ChangedSet(true);
-        else
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV014"));
+    }
+}
+
+void FrmInvoices::TxtInvoiceNumber_Leave()
+{
+    m_numberLeft = false;
+    try {
+        if (isVisible() && TxtInvoiceNumber->isEnabled() && QApplication::focusWidget() != TxtInvoiceNumber
+            && !Formats::isNumber(TxtInvoiceNumber->text()))
             UserInfo(QStringLiteral("Invoice number must be numeric"));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV014"));
@@ -739,9 +752,11 @@ bool FrmInvoices::InvoiceSave()
     try {
         id = InvoiceWrite(EditMode == Mode::New ? 0 : CurrentInvoice.InvoiceId, h, gridLines());
     } catch (const DbError& e) {
-        DataChanged = false;
+        // DataChanged stays as it was: an invoice saved earlier in this window is still in
+        // the database, and the list must show it.
         if (e.number() == DbErr::RecordDeleted) {
             UserInfo(QStringLiteral("This invoice no longer exists, so your changes were not saved."));
+            DataChanged = true;   // the list must drop it
             return false;
         }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
@@ -751,7 +766,6 @@ bool FrmInvoices::InvoiceSave()
                     QString(), 0, QStringLiteral("INV1"));
         return false;
     } catch (...) {
-        DataChanged = false;
         const ErrInfo err = currentError();
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
                         + plainNumber(CurrentInvoice.InvoiceNumber).trimmed()
@@ -770,16 +784,21 @@ bool FrmInvoices::InvoiceSave()
 bool FrmInvoices::InvoiceDelete(long InvoiceId)
 {
     try {
-        if (!InvoiceGet(InvoiceId))
-            return false;
-        if (CurrentInvoice.TotalPayments > 0) {
+        const auto refuse = [this] {
             UserInfo(QStringLiteral("You can't delete invoices which have payments against them."));
             DataChanged = false;
             return false;
-        }
+        };
+        if (!InvoiceGet(InvoiceId))
+            return false;
+        // Any payment counts: a refund or a reversed payment leaves a total of 0 or less,
+        // and its rows would be deleted with the invoice.
+        if (CurrentInvoice.TotalPayments != 0 || InvoicePaymentsExist(InvoiceId))
+            return refuse();
         if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this invoice ?")) != Msg::Yes)
             return false;
-        InvoiceRowDelete(InvoiceId);
+        if (!InvoiceRowDelete(InvoiceId))
+            return refuse();
         DataChanged = true;
         return true;
     } catch (...) {
@@ -795,8 +814,9 @@ void FrmInvoices::rowButtonClicked(int row)
             UserInfo(QStringLiteral("Use the tool bar or menu above to add or edit an invoice"));
             return;
         }
-        RowsValidate();
-        m_grid->LineGoTo(row);
+        // A failed check has put the edit bar and the focus on the faulty row: it stays there.
+        if (RowsValidate())
+            m_grid->LineGoTo(row);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV002"));
     }
@@ -876,6 +896,16 @@ bool FrmInvoices::eventFilter(QObject* watched, QEvent* event)
             const auto* k = static_cast<QKeyEvent*>(event);
             if (k->modifiers() == Qt::ShiftModifier && (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Insert))
                 return true;
+        } else if (event->type() == QEvent::FocusOut && watched == TxtInvoiceNumber) {
+            // Not when a message box, a menu or another window merely takes the activation;
+            // and the message only once the focus has settled where the user put it. The
+            // window sees each event twice (as the box's filter and the application's).
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_numberLeft
+                && !Formats::isNumber(TxtInvoiceNumber->text())) {
+                m_numberLeft = true;
+                QTimer::singleShot(0, this, &FrmInvoices::TxtInvoiceNumber_Leave);
+            }
         } else if (event->type() == QEvent::FocusIn) {
             if (auto* box = qobject_cast<QLineEdit*>(watched);
                 box && (box == TxtInvoiceNumber || box == TxtInvoiceDate || box == txtDiscount))

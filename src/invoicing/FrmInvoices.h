@@ -75,6 +75,7 @@ private:
     double amountDue() const;   // invoice total less payments, in cents
     void ChkCalcTax_Click();
     void TxtInvoiceNumber_Change();
+    void TxtInvoiceNumber_Leave();
     void txtDiscount_Change();
     void rowButtonClicked(int row);
     std::vector<GridLine> gridLines() const;
@@ -116,4 +117,5 @@ private:
     bool m_readOnly = false;
     bool m_filling = false;   // the window is setting its own boxes
     bool m_taxAccelerator = true;
+    bool m_numberLeft = false;   // the number box was left holding no number; not yet said
 };

@@ -88,9 +88,9 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
         long id = InvoiceId;
         if (InvoiceId == 0) {
             CompanyDetails.NextInvoiceNumber = nextNumber + 1;
-            // Joins this transaction as an inner level; it reports its own failure.
-            if (!SaveCompanyDetails())
-                throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. The company details could not be stored."));
+            // Joins this transaction as an inner level. Its failure is the failure of this
+            // save and is reported with it, once.
+            CompanyDetailsWrite();
             id = invoiceInsert(db, h);
         } else {
             invoiceUpdate(db, InvoiceId, h);
@@ -113,8 +113,22 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
     }
 }
 
-void InvoiceRowDelete(long InvoiceId)
+bool InvoicePaymentsExist(long InvoiceId)
 {
-    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Invoices where InvoiceId = ?"), {qlonglong(InvoiceId)});
+    auto rs = CompanyDatabase::openDb().OpenRecordset(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"), dbOpenForwardOnly, dbReadOnly,
+        {qlonglong(InvoiceId)});
+    return rs->Field(0).toBool();
+}
+
+bool InvoiceRowDelete(long InvoiceId)
+{
+    // The payment rows would go with the invoice, so the check is part of the delete itself.
+    Database& db = CompanyDatabase::openDb();
+    db.Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ? "
+                              "AND NOT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"),
+               {qlonglong(InvoiceId), qlonglong(InvoiceId)});
+    const bool deleted = db.RecordsAffected() > 0;
     requeryList();
+    return deleted;
 }

@@ -31,5 +31,10 @@ struct InvoiceHeaderInput
 // memory is put back, and the error is thrown again.
 long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<GridLine>& rows);
 
-// Removes the invoice; its lines and payments go with it.
-void InvoiceRowDelete(long InvoiceId);
+// True when a payment row refers to the invoice, whatever the payments add up to (a
+// refund or a reversed payment leaves a total of 0 or less). Throws on failure.
+bool InvoicePaymentsExist(long InvoiceId);
+
+// Removes the invoice with its lines, unless a payment row refers to it: a payment is never
+// deleted with its invoice. False when nothing was removed. Throws on failure.
+bool InvoiceRowDelete(long InvoiceId);

@@ -98,7 +98,7 @@ void GetUserSettings()
     }
 }
 
-bool SaveCompanyDetails()
+void CompanyDetailsWrite()
 {
     bool began = false;
     try {
@@ -143,9 +143,7 @@ bool SaveCompanyDetails()
         SaveNumber(reports, QStringLiteral("BottomMargin"), c.BottomMargin);
         SaveNumber(reports, QStringLiteral("LeftMargin"), c.LeftMargin);
         SaveNumber(reports, QStringLiteral("RightMargin"), c.RightMargin);
-        return true;
     } catch (...) {
-        const ErrInfo err = currentError();
         // Never leave the transaction open: the next save would nest inside it.
         if (began) {
             try {
@@ -153,6 +151,17 @@ bool SaveCompanyDetails()
             } catch (...) {
             }
         }
+        throw;
+    }
+}
+
+bool SaveCompanyDetails()
+{
+    try {
+        CompanyDetailsWrite();
+        return true;
+    } catch (...) {
+        const ErrInfo err = currentError();
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save company details for the following reason: ")
                         + QLatin1Char('\n') + QString::number(err.number) + QStringLiteral(" : ") + err.description,
                     QString(), 0, QStringLiteral("OPT010"));

@@ -55,6 +55,9 @@ class QWidget;
 // table) in a transaction on CompanyWorkspace, and the titles, heading and margins to the
 // settings. A failure is reported ("OPT010") and rolled back. True when stored.
 bool SaveCompanyDetails();
+// The same write for a caller whose own save it is part of: a failure is rolled back and
+// thrown, not reported, so that the user hears of it once.
+void CompanyDetailsWrite();
 // Writes PrintSettings to the settings store ("OPT015" on failure).
 void SaveUserSettings();
 // Shows the company's name, number, address block and contact block in the children

@@ -188,21 +188,25 @@ private slots:
     void failureRollsBackEverything_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new invoice") << false;
-        QTest::newRow("existing invoice") << true;
+        QTest::addColumn<QString>("failing");   // where the disk fills up
+        const QString thirdLine = QStringLiteral("INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third'");
+        QTest::newRow("new invoice") << false << thirdLine;
+        QTest::newRow("existing invoice") << true << thirdLine;
+        QTest::newRow("new invoice, next number") << false << QStringLiteral("UPDATE ON main.[Company Details]");
     }
 
     void failureRollsBackEverything()
     {
         QFETCH(bool, existing);
+        QFETCH(QString, failing);
         const long id = existing ? InvoiceWrite(0, header(1001), rowsOf({"Kept|1|10|Y"})) : 0;
         const double next = CompanyDetails.NextInvoiceNumber;
         const qlonglong invoices = countOf(QStringLiteral("Invoices"));
-        // The disk fills up while the third line is written.
-        CompanyDb->Execute(QStringLiteral(
-            "CREATE TEMP TRIGGER fail_line BEFORE INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third' "
-            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        CompanyDb->Execute(QStringLiteral("CREATE TEMP TRIGGER fail_line BEFORE ") + failing
+                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        msgs->clear();
 
+        // The cause reaches the caller, who reports it once; nothing is shown on the way.
         bool thrown = false;
         try {
             InvoiceWrite(id, header(2000, 9), rowsOf({"first|1|1|N", "second|1|2|N", "third|1|3|N"}));
@@ -211,6 +215,7 @@ private slots:
             QVERIFY2(e.description().contains(QStringLiteral("disk is full")), qPrintable(e.description()));
         }
         QVERIFY(thrown);
+        QCOMPARE(msgs->prompts(), QStringList());
         QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
         QCOMPARE(CompanyDetails.NextInvoiceNumber, next);
         QCOMPARE(storedNextNumber(), next);
@@ -307,18 +312,26 @@ private slots:
         QCOMPARE(CurrentInvoice.GrandTotal, 0.0);
     }
 
-    void deleteTakesLinesAndPayments()
+    void deleteTakesLinesButNeverAPayment()
     {
         const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N", "B|2|2|Y"}));
         const long kept = InvoiceWrite(0, header(1002), rowsOf({"C|1|1|N"}));
-        CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, 1)"), {qlonglong(id)});
+        // Payments that add up to nothing are payments all the same.
+        const long reversed = InvoiceWrite(0, header(1003), rowsOf({"D|1|50|N"}));
+        for (double amount : {50.0, -50.0})
+            CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, ?)"),
+                               {qlonglong(reversed), amount});
 
-        InvoiceRowDelete(id);
+        QVERIFY(!InvoiceRowDelete(reversed));
+        QCOMPARE(storedLines(reversed), QStringList{"D|1|50|N"});
+        QCOMPARE(countOf(QStringLiteral("Payments")), 2);
+
+        QVERIFY(InvoiceRowDelete(id));
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toLongLong(), 0);
         QCOMPARE(storedLines(id), QStringList{});
-        QCOMPARE(countOf(QStringLiteral("Payments")), 0);
         QCOMPARE(storedLines(kept), QStringList{"C|1|1|N"});
         QVERIFY(!InvoiceGet(id));   // the kept list no longer offers it
+        QCOMPARE(countOf(QStringLiteral("Payments")), 2);
     }
 };
 

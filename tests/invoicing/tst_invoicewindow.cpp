@@ -350,10 +350,18 @@ private slots:
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 1001.0);
     }
 
+    void failedSaveKeepsTheWindowAndItsEntries_data()
+    {
+        QTest::addColumn<QString>("refused");   // the statement that fails
+        QTest::newRow("lines") << QStringLiteral("INSERT ON [Invoice Details]");
+        QTest::newRow("next invoice number") << QStringLiteral("UPDATE ON [Company Details]");
+    }
+
     void failedSaveKeepsTheWindowAndItsEntries()
     {
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [Invoice Details] "
-                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QFETCH(QString, refused);
+        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE ") + refused
+                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         FrmInvoices w;
         prepare(w);
         whileShown(
@@ -381,6 +389,189 @@ private slots:
         QCOMPARE(invoiceCount(), 1LL);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT InvoiceNumber FROM Invoices")).toDouble(), 1001.0);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 1002.0);
+    }
+
+    // The invoice list refills when DataChanged is true: a failed save must not hide an
+    // earlier one made in the same window, nor keep showing an invoice that is gone.
+    void listLearnsOfWhatASaveFound_data()
+    {
+        QTest::addColumn<bool>("storedFirst");     // opened from the list rather than new
+        QTest::addColumn<bool>("savedBefore");     // saved once in this window before the failure
+        QTest::addColumn<bool>("deletedMeanwhile");
+        QTest::addColumn<bool>("dataChanged");
+        QTest::newRow("only save fails") << false << false << false << false;
+        QTest::newRow("save fails after a good one") << false << true << false << true;
+        QTest::newRow("opened invoice deleted meanwhile") << true << false << true << true;
+        QTest::newRow("saved, then deleted meanwhile") << false << true << true << true;
+    }
+
+    void listLearnsOfWhatASaveFound()
+    {
+        QFETCH(bool, storedFirst);
+        QFETCH(bool, savedBefore);
+        QFETCH(bool, deletedMeanwhile);
+        QFETCH(bool, dataChanged);
+        const qlonglong stored = storedFirst ? saveNew([](FrmInvoices& w) {
+            typeLine(w, QStringLiteral("Flyers"), QStringLiteral("1"), QStringLiteral("80"), QStringLiteral("N"));
+        }) : 0;
+        msgs->clear();
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                if (!storedFirst) {
+                    action(w, "MnuPickaCustomer")->trigger();
+                    typeLine(w, QStringLiteral("Flyers"), QStringLiteral("1"), QStringLiteral("80"), QStringLiteral("N"));
+                }
+                if (savedBefore) {
+                    action(w, "MnuSave")->trigger();
+                    QVERIFY(!action(w, "MnuSave")->isEnabled());
+                }
+                retype(w.grid()->editBox(InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                if (deletedMeanwhile)
+                    CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices"));
+                else
+                    CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [Invoice Details] "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+                msgs->clear();
+                action(w, "MnuSave")->trigger();
+                QCOMPARE(msgs->prompts().size(), 1);
+                QVERIFY(action(w, "MnuSave")->isEnabled());
+            },
+            [&] {
+                if (storedFirst)
+                    w.InvoicePick(long(stored));
+                else
+                    w.InvoiceNew();
+            });
+        QCOMPARE(w.DataChanged, dataChanged);
+    }
+
+    // A payment is never deleted with its invoice, whatever the payments add up to.
+    void deleteRefusedWhileAnyPaymentIsKept_data()
+    {
+        QTest::addColumn<QList<double>>("payments");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("no payment") << QList<double>{} << false;
+        QTest::newRow("a cent paid") << QList<double>{0.01} << true;
+        QTest::newRow("credit note refunded") << QList<double>{-214.50} << true;
+        QTest::newRow("payment reversed") << QList<double>{50, -50} << true;
+    }
+
+    void deleteRefusedWhileAnyPaymentIsKept()
+    {
+        QFETCH(QList<double>, payments);
+        QFETCH(bool, refused);
+        const qlonglong id = saveNew([](FrmInvoices& w) {
+            typeLine(w, QStringLiteral("Returned stock"), QStringLiteral("1"), QStringLiteral("-214.50"),
+                     QStringLiteral("N"));
+        });
+        double total = 0;
+        for (double amount : payments) {
+            insert(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) VALUES (?, ?, '2026-03-02')"),
+                   {id, amount});
+            total += amount;
+        }
+        CompanyDb->Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"), {total, id});
+        InvoicesView->Requery();
+
+        // Deleted from the invoice list, as a user does.
+        FrmPick list;
+        list.PickItems(1, false);
+        QCOMPARE(list.ItemId, long(id));
+        msgs->clear();
+        if (!refused)
+            msgs->answer(Msg::Yes);
+        list.findChild<QAction*>(QStringLiteral("mnuDelete"))->trigger();
+        QCOMPARE(msgs->prompts(),
+                 QStringList{refused ? QStringLiteral("You can't delete invoices which have payments against them.")
+                                     : QStringLiteral("Are you sure you want to delete this invoice ?")});
+        QCOMPARE(invoiceCount(), refused ? 1LL : 0LL);
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT COUNT(*) FROM Payments")).toLongLong(),
+                 qlonglong(payments.size()));
+        QCOMPARE(list.findChild<QAbstractItemView*>(QStringLiteral("LstvItems"))->model()->rowCount(), refused ? 1 : 0);
+        list.Unload();
+    }
+
+    // A row button does not pull the edit bar away from the row the checks put it on, so
+    // the correction typed next lands in the faulty line.
+    void rowButtonLeavesTheBarOnAFaultyRow()
+    {
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                InvoiceLineGrid* g = w.grid();
+                typeLine(w, QStringLiteral("Design"), QString(), QStringLiteral("10"), QStringLiteral("N"));
+                g->editBox(InvoiceLineGrid::Quantity)->setText(QStringLiteral("ab"));   // pasted
+                addLine(w, QStringLiteral("Proof"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("N"));
+                msgs->clear();
+                QTest::mouseClick(g->rowButton(1), Qt::LeftButton);
+                QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("ab is not a valid value")});
+                QCOMPARE(g->CurrentLine(), 0);
+                QCOMPARE(QApplication::focusWidget(), g->editBox(InvoiceLineGrid::Quantity));
+                retype(g->editBox(InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                QCOMPARE(g->cell(0, InvoiceLineGrid::Quantity), QStringLiteral("2"));
+                QCOMPARE(g->cell(1, InvoiceLineGrid::Quantity), QStringLiteral("1"));
+
+                // Once every row passes, the button moves the bar.
+                msgs->clear();
+                QTest::mouseClick(g->rowButton(1), Qt::LeftButton);
+                QCOMPARE(msgs->prompts(), QStringList());
+                QCOMPARE(g->CurrentLine(), 1);
+                QCOMPARE(label(w, "LblSubTotal"), QStringLiteral("$25.00"));
+            },
+            [&] { w.InvoiceNew(); });
+    }
+
+    // The number is checked when the box is left and when saving, never while it is typed.
+    void invoiceNumberCheckedWhenLeft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("whenLeft");
+        QTest::addColumn<QStringList>("whenSaved");
+        const QStringList notNumeric{QStringLiteral("Invoice number must be numeric")};
+        const QStringList notUnique{QStringLiteral("You must enter a unique invoice number")};
+        QTest::newRow("another number") << QStringLiteral("2002") << QStringList() << QStringList();
+        QTest::newRow("letters") << QStringLiteral("20x") << notNumeric << notUnique;
+        QTest::newRow("left empty") << QString() << notNumeric << notUnique;
+    }
+
+    void invoiceNumberCheckedWhenLeft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, whenLeft);
+        QFETCH(QStringList, whenSaved);
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                action(w, "MnuPickaCustomer")->trigger();
+                typeLine(w, QStringLiteral("Design"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("N"));
+                QLineEdit* number = box(w, "TxtInvoiceNumber");
+                number->setFocus();
+                number->selectAll();
+                msgs->clear();
+                QTest::keyClick(number, Qt::Key_Backspace);
+                QTest::keyClicks(number, typed);
+                QCOMPARE(msgs->prompts(), QStringList());
+                QCOMPARE(number->text(), typed);
+
+                QTest::keyClick(number, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                QCOMPARE(msgs->prompts(), whenLeft);
+                QCOMPARE(number->text(), typed);
+
+                msgs->clear();
+                action(w, "MnuSave")->trigger();
+                QCOMPARE(msgs->prompts(), whenSaved);
+            },
+            [&] { w.InvoiceNew(); });
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT CAST(InvoiceNumber AS INTEGER) FROM Invoices")).toString(),
+                 whenSaved.isEmpty() ? typed : QString());
     }
 
     void invoiceWithPaymentsIsReadOnly()
