@@ -2,6 +2,7 @@
 // with the value the window shows, never the caption alone, so no two labels sound alike.
 // Here, at the top of the window stack, so one table covers every window with such values.
 #include "common/ModalDriver.h"
+#include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/FrmInvoices.h"
@@ -13,7 +14,6 @@
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QLabel>
 #include <QtTest>
 #include <functional>
@@ -60,12 +60,6 @@ const std::vector<Expected>& expected()
         {"company", "LblBillingContact", QStringLiteral("Contact: ") + kContact},
     };
     return rows;
-}
-
-QString spokenName(QObject* o)
-{
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
-    return iface ? iface->text(QAccessible::Name) : QString();
 }
 }
 
@@ -117,16 +111,18 @@ private slots:
         SaveCompanyDetails();
         CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PtermId, PaymentTerm) VALUES (3, '30 days')"));
         customer = insert(QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName, BillingAddressId, "
-                                         "ShippingAddressId, Ptermid, CreditLimit, Discount) VALUES (?, ?, ?, ?, 3, 5000, 0)"),
+                                         "ShippingAddressId, Ptermid, CreditLimit, Discount) "
+                                         "VALUES (?, ?, ?, ?, 3, 5000, 0)"),
                           {QStringLiteral("OHARA"), QStringLiteral("O'Hara Ltd"), address, address});
-        invoice = insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, "
-                                        "SubTotal, TaxTotal, GrandTotal, TotalPayments) "
+        invoice = insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, "
+                                        "TaxRate, SubTotal, TaxTotal, GrandTotal, TotalPayments) "
                                         "VALUES (1001, ?, '2026-01-05', 0, 10, 100, 10, 110, 40)"),
                          {customer});
         insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) "
                               "VALUES (?, 'Widget', 1, 100, 1)"),
                {invoice});
-        insert(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) VALUES (?, 40, '2026-01-10')"),
+        insert(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) "
+                              "VALUES (?, 40, '2026-01-10')"),
                {invoice});
         CustomersView->Requery();
     }
@@ -144,8 +140,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         for (const Expected& e : expected())
-            QTest::addRow("%s %s", e.window, e.control) << QString::fromLatin1(e.window) << QString::fromLatin1(e.control)
-                                                        << e.name;
+            QTest::addRow("%s %s", e.window, e.control)
+                << QString::fromLatin1(e.window) << QString::fromLatin1(e.control) << e.name;
         // Captions and entry boxes keep the caption as their name.
         QTest::newRow("invoice tax caption") << "invoice" << "LblTax" << "GST:";
         QTest::newRow("invoice number box") << "invoice" << "TxtInvoiceNumber" << "Invoice Number:";

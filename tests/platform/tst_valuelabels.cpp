@@ -1,18 +1,10 @@
 // What a screen reader hears for a label showing a value: its caption and the value.
+#include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "platform/ValueLabels.h"
-#include <QAccessible>
 #include <QLabel>
 #include <QWidget>
 #include <QtTest>
-
-namespace {
-QString spokenName(QWidget* w)
-{
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
-}
-}
 
 class ValueLabelsTest : public QObject
 {
