@@ -224,7 +224,6 @@ void FrmInvoices::buildClientArea()
     // The tax name of the company heads the tax column and the tax total.
     const QString taxName = CompanyDetails.TaxHeading;
     LblTax->setText(taxName + QLatin1Char(':'));
-    LblTotaltax->setAccessibleName(LblTax->text());
     m_grid->setTaxName(taxName);
 
     connect(TxtInvoiceNumber, &QLineEdit::textEdited, this, &FrmInvoices::TxtInvoiceNumber_Change);

@@ -7,6 +7,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "platform/ValueLabels.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -117,8 +118,8 @@ FrmOptions::FrmOptions(QWidget* parent) : QDialog(parent)
         auto* CmdBilladdress = button(company, "CmdBilladdress", QStringLiteral("&Address"));
         LblBillingAddress = blockLabel(company, "LblBillingAddress");
         LblBillingContact = blockLabel(company, "LblBillingContact");
-        LblBillingAddress->setAccessibleName(QStringLiteral("Address"));
-        LblBillingContact->setAccessibleName(QStringLiteral("Contact"));
+        ValueLabels::captionSet(LblBillingAddress, QStringLiteral("Address"));
+        ValueLabels::captionSet(LblBillingContact, QStringLiteral("Contact"));
         auto* blocks = new QHBoxLayout;
         auto* buttonColumn = new QVBoxLayout;
         buttonColumn->addWidget(CmdBilladdress);

@@ -8,6 +8,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "platform/ValueLabels.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -51,11 +52,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-QLabel* blockLabel(QWidget* parent, const char* name, const QString& accessibleName, int lines)
+QLabel* blockLabel(QWidget* parent, const char* name, const QString& caption, int lines)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setAccessibleName(accessibleName);
+    ValueLabels::captionSet(l, caption);
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -111,7 +112,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     grid->addWidget(cmdPterms, 2, 0);
     LblPterm = new QLabel(frame1);
     LblPterm->setObjectName(QStringLiteral("LblPterm"));
-    LblPterm->setAccessibleName(QStringLiteral("Payment Terms"));
+    ValueLabels::captionSet(LblPterm, QStringLiteral("Payment Terms"));
     LblPterm->setFrameShape(QFrame::Panel);
     LblPterm->setFrameShadow(QFrame::Sunken);
     grid->addWidget(LblPterm, 2, 1, 1, 3);

@@ -235,6 +235,10 @@ void FrmPayments::buildClientArea()
         VScroll->setObjectName(QStringLiteral("VScroll"));
         VScroll->setFixedWidth(Twips::toPixelsX(240, this));
         VScroll->setAccessibleName(QStringLiteral("Invoices"));
+        // Its room stays when it is hidden, so the columns keep their place.
+        QSizePolicy keepRoom = VScroll->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        VScroll->setSizePolicy(keepRoom);
         connect(VScroll, &QScrollBar::valueChanged, this, &FrmPayments::scrolled);
         g->addWidget(VScroll, 1, 7, kRows, 1);
         h->addWidget(rows, 1);
@@ -321,7 +325,6 @@ bool FrmPayments::InvoicesLoad()
         if (m_invoiceCount > 0)
             InitializePrintButton(true);
         if (counter != 0) {
-            VScroll->setEnabled(counter > kRows);
             FraInvoices->show();
         } else {
             FormParts::statusPanelSet(SbStatusBar, "STATUS", QStringLiteral("No open invoices found for : ") + CurrentCustomer.CustomerName.trimmed());
@@ -330,7 +333,8 @@ bool FrmPayments::InvoicesLoad()
         }
         {
             const QSignalBlocker block(VScroll);
-            VScroll->setVisible(true);
+            // Only a list longer than the grid scrolls.
+            VScroll->setVisible(counter > kRows);
             VScroll->setSingleStep(1);
             VScroll->setPageStep(1);
             VScroll->setRange(0, std::max(0, counter - kRows));

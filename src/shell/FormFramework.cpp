@@ -7,6 +7,7 @@
 #include "masterdata/CompanyDetails.h"
 #include "platform/Formats.h"
 #include "platform/Twips.h"
+#include "platform/ValueLabels.h"
 #include "System.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -158,21 +159,22 @@ void StatusBarSetup(QStatusBar* statusBar)
             delete t;
         statusBar->setMinimumHeight(Twips::toPixelsY(270, statusBar));
 
-        auto panel = [statusBar](const char* key, const QString& text, int stretch) {
+        auto panel = [statusBar](const char* key, const QString& spoken, const QString& text, int stretch) {
             auto* l = new QLabel(text, statusBar);
             l->setObjectName(QString::fromLatin1(key));
-            l->setAccessibleName(QString::fromLatin1(key));
+            ValueLabels::captionSet(l, spoken);
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             l->setContentsMargins(4, 0, 4, 0);
             statusBar->addPermanentWidget(l, stretch);
             return l;
         };
-        panel("STATUS", QStringLiteral("Press F1 for help"), 1);
-        panel("ACTION", QStringLiteral("READY"), 0);
-        QLabel* rows = panel("ROWS", QStringLiteral("0"), 0);
+        panel("STATUS", QStringLiteral("Status"), QStringLiteral("Press F1 for help"), 1);
+        panel("ACTION", QStringLiteral("Action"), QStringLiteral("READY"), 0);
+        QLabel* rows = panel("ROWS", QStringLiteral("Lines"), QStringLiteral("0"), 0);
         rows->clear();
         rows->setMinimumWidth(60);
-        QLabel* date = panel("DATE", QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), 0);
+        QLabel* date = panel("DATE", QStringLiteral("Time"),
+                             QLocale().toString(QTime::currentTime(), QLocale::ShortFormat), 0);
         date->setToolTip(Formats::longDate(QDate::currentDate()));
         auto* timer = new QTimer(statusBar);
         timer->setObjectName(QStringLiteral("DATE_TIMER"));

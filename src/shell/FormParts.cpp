@@ -1,5 +1,6 @@
 #include "FormParts.h"
 #include "platform/MessageService.h"
+#include "platform/ValueLabels.h"
 #include "Startup.h"
 #include "frmMain.h"
 #include <QAction>
@@ -33,7 +34,10 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
 {
     auto* label = new QLabel(caption, value->parentWidget());
     label->setBuddy(value);
-    value->setAccessibleName(caption);
+    if (auto* shown = qobject_cast<QLabel*>(value))
+        ValueLabels::captionFromBuddy(shown);
+    else
+        value->setAccessibleName(caption);
     grid->addWidget(label, row, column);
     grid->addWidget(value, row, column + 1, 1, span);
     return label;

@@ -27,7 +27,7 @@ struct WaitCursor
 // A figure or text shown read-only in a sunken box.
 QLabel* valueLabel(QWidget* parent, const char* name, bool rightAligned);
 // Puts a caption left of its value or entry box in `grid`; the box takes the caption as
-// its accessible name. Returns the caption.
+// its accessible name, a value label the caption followed by its value. Returns the caption.
 QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* value, int span = 1);
 // A raised panel grouping one area of a window.
 QFrame* panel(QWidget* parent, const char* name);

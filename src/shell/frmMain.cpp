@@ -16,6 +16,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "platform/ValueLabels.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -134,7 +135,7 @@ void frmMain::buildStatusBar()
     auto panel = [bar](const char* key, int stretch, const QString& spoken) {
         auto* l = new QLabel(bar);
         l->setObjectName(QString::fromLatin1(key));
-        l->setAccessibleName(spoken);
+        ValueLabels::captionSet(l, spoken);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
         bar->addPermanentWidget(l, stretch);

@@ -14,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "platform/ValueLabels.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -235,7 +236,7 @@ void FrmBrimlet::FormatStatusBar(QStatusBar* bar)
     auto add = [bar](const char* key, const QString& accessible, int stretch) {
         auto* l = new QLabel(bar);
         l->setObjectName(QString::fromLatin1(key));
-        l->setAccessibleName(accessible);
+        ValueLabels::captionSet(l, accessible);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setContentsMargins(4, 0, 4, 0);
         bar->addPermanentWidget(l, stretch);

@@ -126,7 +126,7 @@ private slots:
             w,
             [&] {
                 QCOMPARE(w.windowTitle(), QStringLiteral("Payments - Scroll & Co"));
-                QCOMPARE(w.scrollBar()->isEnabled(), scrolls);
+                QCOMPARE(w.scrollBar()->isVisible(), scrolls);
                 QCOMPARE(w.scrollBar()->maximum(), maximum);
                 QCOMPARE(shownNumbers(w).size(), 10);
                 // Highest invoice number first.
@@ -142,6 +142,36 @@ private slots:
                 QCOMPARE(w.topRow(), std::max(0, maximum - 1));
                 QTest::keyClick(box(w, "TxtPaymentAmount"), Qt::Key_PageUp);
                 QCOMPARE(w.topRow(), 0);
+            },
+            [&] { w.CustomerPick(long(c)); });
+    }
+
+    void scrollBarOnlyWhenTheListOverflows()
+    {
+        // Three open invoices and eight paid ones: the open ones fit the grid, all of them do not.
+        const qlonglong c = addCustomer(QStringLiteral("Steady Co"));
+        for (int i = 1; i <= 11; ++i)
+            addInvoice(c, 200 + i, 10.0 * i, i <= 8 ? 10.0 * i : 0);
+        FrmPayments w;
+        whileShown(
+            w,
+            [&] {
+                auto* openOnly = w.findChild<QCheckBox*>(QStringLiteral("ChkOpenItems"));
+                const auto settled = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+                QCOMPARE(shownNumbers(w).size(), 3);
+                QVERIFY(!w.scrollBar()->isVisible());
+                const int cellEnd = w.paidBox(0)->geometry().right();
+                QTest::mouseClick(openOnly, Qt::LeftButton);
+                settled();
+                QCOMPARE(shownNumbers(w).size(), 10);
+                QVERIFY(w.scrollBar()->isVisible());
+                // The rows keep the bar's room whether it shows or not, so the last column stays put.
+                QCOMPARE(w.paidBox(0)->geometry().right(), cellEnd);
+                QTest::mouseClick(openOnly, Qt::LeftButton);
+                settled();
+                QCOMPARE(shownNumbers(w).size(), 3);
+                QVERIFY(!w.scrollBar()->isVisible());
+                QCOMPARE(w.paidBox(0)->geometry().right(), cellEnd);
             },
             [&] { w.CustomerPick(long(c)); });
     }

@@ -1,4 +1,5 @@
 // The shared window routines and the message procedures.
+#include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "platform/AppError.h"
 #include "platform/MessageService.h"
@@ -76,6 +77,13 @@ private slots:
         QCOMPARE(bar.findChild<QLabel*>(QStringLiteral("ACTION"))->text(), QStringLiteral("READY"));
         QVERIFY(bar.findChild<QLabel*>(QStringLiteral("ROWS"))->text().isEmpty());
         QVERIFY(!bar.findChild<QLabel*>(QStringLiteral("DATE"))->toolTip().isEmpty());
+        // A screen reader hears what each panel is and what it shows.
+        const auto panel = [&bar](const char* key) { return bar.findChild<QLabel*>(QString::fromLatin1(key)); };
+        QCOMPARE(spokenName(panel("STATUS")), QStringLiteral("Status: Press F1 for help"));
+        QCOMPARE(spokenName(panel("ACTION")), QStringLiteral("Action: READY"));
+        panel("ROWS")->setText(QStringLiteral("Line 2 of 3"));
+        QCOMPARE(spokenName(panel("ROWS")), QStringLiteral("Lines: Line 2 of 3"));
+        QCOMPARE(spokenName(panel("DATE")), QStringLiteral("Time: ") + panel("DATE")->text());
     }
 
     void standardButtons()

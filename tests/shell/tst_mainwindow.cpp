@@ -1,6 +1,7 @@
 // The main window driven as a user works it: start-up choice of database, open and new,
 // the recent list, failures that must leave the open company alone, menus and toolbar.
 #include "common/Fixtures.h"
+#include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -105,6 +106,7 @@ private slots:
         QVERIFY(!CompanyDb);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tavrel Invoicing - Main Menu"));
         QCOMPARE(panel(w, "HELP"), QStringLiteral("No open database."));
+        QCOMPARE(spokenName(w.findChild<QLabel*>(QStringLiteral("HELP"))), QStringLiteral("Hint: No open database."));
         for (const char* item : kDataItems)
             QVERIFY2(!enabled(w, item), item);
         for (const char* item : kAlwaysItems)

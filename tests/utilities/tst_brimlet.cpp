@@ -2,6 +2,7 @@
 // reporting, and what it says when the file is held elsewhere or is not what it should be.
 #include "UtilityFixture.h"
 #include "common/Fixtures.h"
+#include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
@@ -152,6 +153,8 @@ private slots:
         QCOMPARE(panel(*w, "NAME"), selected ? QStringLiteral("company.tvl") : QString());
         QCOMPARE(panel(*w, "SIZE"), selected ? grouped(QFileInfo(path).size()) : QStringLiteral("0"));
         QCOMPARE(panel(*w, "STATUS"), QStringLiteral("Press F1 for help"));
+        QCOMPARE(spokenName(w->findChild<QLabel*>(QStringLiteral("NAME"))),
+                 selected ? QStringLiteral("Database name: company.tvl") : QStringLiteral("Database name"));
         QVERIFY(m_msgs->shown.isEmpty());
     }
 
