@@ -1,5 +1,6 @@
 // The invoice window driven as a user works it: picking a customer, typing lines, saving,
 // reopening, the checks before saving, and deleting from the invoice list.
+#include "InvoiceWindowDriver.h"
 #include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
@@ -22,6 +23,10 @@
 #include <QtTest>
 #include <memory>
 
+using InvoiceWindowDriver::action;
+using InvoiceWindowDriver::addLine;
+using InvoiceWindowDriver::label;
+using InvoiceWindowDriver::typeLine;
 using ModalDriver::retype;
 using ModalDriver::box;
 using ModalDriver::whileShown;
@@ -29,31 +34,9 @@ using ModalDriver::whileShown;
 namespace {
 using MasterdataTest::insert;
 
-QString label(FrmInvoices& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
-QAction* action(FrmInvoices& w, const char* name) { return w.findChild<QAction*>(QString::fromLatin1(name)); }
 QString panel(FrmInvoices& w, const char* key)
 {
     return w.findChild<QStatusBar*>()->findChild<QLabel*>(QString::fromLatin1(key))->text();
-}
-
-// Types one line into the current row of the grid through its edit bar.
-void typeLine(FrmInvoices& w, const QString& text, const QString& quantity, const QString& price, const QString& tax)
-{
-    InvoiceLineGrid* g = w.grid();
-    retype(g->editBox(InvoiceLineGrid::Text), text);
-    retype(g->editBox(InvoiceLineGrid::Quantity), quantity);
-    retype(g->editBox(InvoiceLineGrid::Price), price);
-    QLineEdit* t = g->editBox(InvoiceLineGrid::Taxable);
-    t->setFocus();
-    t->selectAll();
-    QTest::keyClicks(t, tax);
-}
-
-// Adds a line below the current one and types into it.
-void addLine(FrmInvoices& w, const QString& text, const QString& quantity, const QString& price, const QString& tax)
-{
-    action(w, "MnuInsertNewLineHere")->trigger();
-    typeLine(w, text, quantity, price, tax);
 }
 
 QStringList storedLines(qlonglong invoiceId)
