@@ -74,7 +74,7 @@ QLineEdit* FrmOptions::edit(QWidget* parent, const char* name, int maxLength, bo
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    FormParts::entryLimit(e, maxLength);
     e->installEventFilter(this);
     if (setsChanged) {
         connect(e, &QLineEdit::textChanged, this, [this] {

@@ -31,7 +31,7 @@ QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, 
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
+    FormParts::entryLimit(edit, maxLength);
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
@@ -245,14 +245,11 @@ bool FrmProducts::ProductValidate()
             txtProductRef->setFocus();
             return false;
         }
-        if (!ValidationRoutines::NumericValidate(TxtUnitPrice, false)) {
+        double price = 0;
+        if (!ValidationRoutines::NumericValidate(TxtUnitPrice, false, &price)) {
             TxtUnitPrice->setFocus();
             return false;
         }
-        bool ok = false;
-        const double price = Formats::parseNumber(TxtUnitPrice->text(), &ok);
-        if (!ok)
-            return false;
         CurrentProduct.UnitPrice = price;
         return true;
     } catch (...) {

@@ -35,7 +35,7 @@ QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, 
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
+    FormParts::entryLimit(edit, maxLength);
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
@@ -376,8 +376,8 @@ bool frmCustomers::CustomerValidate()
             txtDiscount->setFocus();
             valid = false;
         }
-        if (ValidationRoutines::NumericValidate(txtCreditLimit, false)) {
-            CurrentCustomer.CreditLimit = Formats::parseNumber(txtCreditLimit->text(), nullptr);
+        if (double limit = 0; ValidationRoutines::NumericValidate(txtCreditLimit, false, &limit)) {
+            CurrentCustomer.CreditLimit = limit;
         } else {
             txtCreditLimit->setFocus();
             valid = false;

@@ -7,13 +7,63 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+
+namespace {
+// Holds back what the user types beyond the limit. Setting a text clears the box's undo
+// history, which every edit of the user's adds to: a text the program sets passes whole,
+// and may then be edited within its own length until the user's text fits the limit.
+class EntryLimit : public QValidator
+{
+public:
+    EntryLimit(QLineEdit* box, int limit) : QValidator(box), m_box(box), m_limit(limit), m_room(limit)
+    {
+        const auto changed = [this](const QString& text) {
+            if (!m_box->isUndoAvailable())
+                m_room = std::max(m_limit, text.size());
+            else if (text.size() <= m_limit)
+                m_room = m_limit;
+            m_before = text;
+        };
+        changed(box->text());
+        connect(box, &QLineEdit::textChanged, this, changed);
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() <= m_room || !m_box->isUndoAvailable())
+            return Acceptable;
+        // The inserted part ends at the cursor and begins where the text stops matching
+        // the text before; keep what fits of it, as a paste into a nearly full box does.
+        const qsizetype tail = input.size() - pos;
+        const qsizetype headMax = std::min<qsizetype>(pos, m_before.size() - tail);
+        qsizetype head = 0;
+        while (head < headMax && input.at(head) == m_before.at(head))
+            ++head;
+        const qsizetype fits = m_room - (input.size() - (pos - head));
+        if (fits <= 0)
+            return Invalid;
+        input = input.left(head) + input.mid(head, fits) + input.mid(pos);
+        pos = int(head + fits);
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* m_box;
+    qsizetype m_limit;
+    qsizetype m_room;   // the longest text the user may make
+    QString m_before;   // the text before the edit being checked
+};
+
+}
 
 namespace FormParts {
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -37,6 +87,11 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
     grid->addWidget(label, row, column);
     grid->addWidget(value, row, column + 1, 1, span);
     return label;
+}
+
+void entryLimit(QLineEdit* box, int limit)
+{
+    box->setValidator(new EntryLimit(box, limit));
 }
 
 QFrame* panel(QWidget* parent, const char* name)

@@ -90,7 +90,8 @@ private slots:
         for (const auto& b : boxes) {
             QLineEdit* e = box(w, b.name);
             QVERIFY2(e, b.name);
-            QCOMPARE(e->maxLength(), b.maxLength);
+            e->insert(QString(70, QLatin1Char('7')));   // typed or pasted: cut at the limit
+            QCOMPARE(e->text().size(), b.maxLength);
             QCOMPARE(e->accessibleName(), QString::fromLatin1(b.label));
         }
         // Reading order: each Tab goes to the next control.
@@ -244,6 +245,53 @@ private slots:
                                                       "ON a.AddressID = c.ShippingAddressId")),
                  QVariant(QStringLiteral("2 Dock Rd")));
         QVERIFY(w.DataChanged);
+    }
+
+    void amountsAreStoredWhole_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");   // when the customer is opened again
+        QTest::newRow("ten digits") << "1234567890" << 1234567890.0 << "1,234,567,890.00";
+        QTest::newRow("cents of a large limit") << "12345678.99" << 12345678.99 << "12,345,678.99";
+        QTest::newRow("largest accepted") << "2147483647.4" << 2147483647.4 << "2,147,483,647.40";
+    }
+
+    // The formatted limit is longer than what may be typed: it is kept whole, also when the
+    // customer is opened and saved again.
+    void amountsAreStoredWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const qlonglong id = addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme"));
+        const auto limit = [id] {
+            return MasterdataTest::value(QStringLiteral("SELECT CreditLimit FROM Customers WHERE CustomerId = ?"), {id})
+                .toDouble();
+        };
+        frmCustomers first;
+        whileShown(
+            first,
+            [&] {
+                type(first, "txtCreditLimit", typed);
+                click(first, "CmdOk");
+            },
+            [&] { first.CustomerPick(long(id)); });
+        QCOMPARE(limit(), stored);
+
+        CustomersView->Requery();
+        frmCustomers again;
+        QString reopened;
+        whileShown(
+            again,
+            [&] {
+                reopened = box(again, "txtCreditLimit")->text();
+                click(again, "CmdOk");
+            },
+            [&] { again.CustomerPick(long(id)); });
+        QCOMPARE(reopened, shown);
+        QCOMPARE(limit(), stored);
+        QCOMPARE(msgs->prompts(), QStringList());
     }
 
     void existingCustomerIsUpdatedInPlace()

@@ -111,7 +111,9 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingAddress"))->text(), QStringLiteral("1 Dock St\rCobh\r"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text(), QStringLiteral("Mary\r"));
         QCOMPARE(w.findChild<QTabWidget*>()->currentIndex(), 0);
-        QCOMPARE(box(w, "TxtTaxName")->maxLength(), 4);
+        box(w, "TxtTaxName")->selectAll();
+        box(w, "TxtTaxName")->insert(QStringLiteral("SALES TAX"));   // typed or pasted: cut at the limit
+        QCOMPARE(box(w, "TxtTaxName")->text(), QStringLiteral("SALE"));
         QVERIFY(msgs->shown.isEmpty());
 
         if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS")) {
@@ -202,6 +204,30 @@ private slots:
         QCOMPARE(SettingsStore::GetNumber(QStringLiteral("REPORTS"), QStringLiteral("RightMargin"), -1), 2.5);
         QCOMPARE(SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("PrintBoxes")),
                  QStringLiteral("0"));
+    }
+
+    void storedValuesLongerThanTheTypingLimitSurviveOk_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("tax rate") << "SalesTaxRate" << QVariant(8.3333333);
+        QTest::newRow("next invoice number") << "NextInvoiceNumber" << QVariant(1234567.0);
+        QTest::newRow("logo path") << "LogoPath"
+                                   << QVariant(QStringLiteral("/srv/shared/") + QString(130, QLatin1Char('l'))
+                                               + QStringLiteral(".bmp"));
+    }
+
+    void storedValuesLongerThanTheTypingLimitSurviveOk()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET %1 = ?").arg(column), {stored});
+        FrmOptions w;
+        w.show();
+        click(w, "CmdOk");
+        QVERIFY(!w.isVisible());
+        QVERIFY(msgs->shown.isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT %1 FROM [Company Details]").arg(column)), stored);
     }
 
     void emptiedNextNumberKeepsTheOldOne()

@@ -100,7 +100,8 @@ private slots:
         for (const auto& b : boxes) {
             QLineEdit* e = box(w, b.name);
             QVERIFY2(e, b.name);
-            QCOMPARE(e->maxLength(), b.maxLength);
+            e->insert(QString(70, QLatin1Char('7')));   // typed or pasted: cut at the limit
+            QCOMPARE(e->text().size(), b.maxLength);
             QCOMPARE(e->accessibleName(), QString::fromLatin1(b.label));
             bool hasBuddyLabel = false;
             for (QLabel* l : w.findChildren<QLabel*>())
@@ -200,6 +201,55 @@ private slots:
         QCOMPARE(productRows(), QStringList{QStringLiteral("O'TEA|Tea \"n\" Biscuits|1234.5|1")});
         QCOMPARE(box(w, "TxtUnitPrice")->text(), QStringLiteral("1,234.50"));
         QVERIFY(w.DataChanged);
+    }
+
+    void pricesAreStoredWholeAndShownToTheCent_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");   // when the product is opened again
+        QTest::newRow("grouped") << "1234.5" << 1234.5 << "1,234.50";
+        QTest::newRow("longer formatted than typed") << "123456789.99" << 123456789.99 << "123,456,789.99";
+        QTest::newRow("whole") << "1000000" << 1000000.0 << "1,000,000.00";
+    }
+
+    // Also opening the product and saving it again keeps the price.
+    void pricesAreStoredWholeAndShownToTheCent()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const qlonglong id = addProduct(QStringLiteral("TEA"), QStringLiteral("Tea"), 1, false);
+        const auto price = [id] {
+            return MasterdataTest::value(QStringLiteral("SELECT UnitPrice FROM Products WHERE ProductId = ?"), {id})
+                .toDouble();
+        };
+        FrmProducts first;
+        QString afterCheck;
+        whileShown(
+            first,
+            [&] {
+                type(first, "TxtUnitPrice", typed);
+                click(first, "CmdOk");
+                afterCheck = box(first, "TxtUnitPrice")->text();
+            },
+            [&] { first.ProductPick(long(id)); });
+        QCOMPARE(afterCheck, shown);
+        QCOMPARE(price(), stored);
+
+        ProductsView->Requery();
+        FrmProducts again;
+        QString reopened;
+        whileShown(
+            again,
+            [&] {
+                reopened = box(again, "TxtUnitPrice")->text();
+                click(again, "CmdOk");
+            },
+            [&] { again.ProductPick(long(id)); });
+        QCOMPARE(reopened, shown);
+        QCOMPARE(price(), stored);
+        QCOMPARE(msgs->prompts(), QStringList());
     }
 
     void existingProductIsUpdatedInPlace()
