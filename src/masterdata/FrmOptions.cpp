@@ -299,6 +299,8 @@ void FrmOptions::load()
         m_tabs->setCurrentIndex(0);
         FormFontApply(this);
         const CompanyDetailsRecord& c = CompanyDetails;
+        m_storedTaxRate = c.SalesTaxRate;
+        m_storedAddressId = c.AddressId;
         TxtNextInvoiceNumber->setText(numberText(c.NextInvoiceNumber));
         TxtTaxRate->setText(numberText(c.SalesTaxRate));
         TxtTaxName->setText(c.TaxHeading);
@@ -523,7 +525,11 @@ void FrmOptions::reject()
                 CompanyDetailsCommit();
                 return false;
             },
-            [this] { m_changed = false; });
+            [this] {
+                CompanyDetails.SalesTaxRate = m_storedTaxRate;
+                CompanyDetails.AddressId = m_storedAddressId;
+                m_changed = false;
+            });
         if (close)
             QDialog::reject();
     } catch (...) {

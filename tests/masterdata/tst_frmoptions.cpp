@@ -230,6 +230,46 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT %1 FROM [Company Details]").arg(column)), stored);
     }
 
+    // Leaving the rate field and the address window put their values in effect at once;
+    // answering No to saving takes them back.
+    void discardedRateAndAddressAreTakenBack_data()
+    {
+        QTest::addColumn<bool>("address");
+        QTest::newRow("tax rate") << false;
+        QTest::newRow("address") << true;
+    }
+
+    void discardedRateAndAddressAreTakenBack()
+    {
+        QFETCH(bool, address);
+        // The company has no address yet: the address window makes a new one.
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET AddressId = 0, SalesTaxRate = 12.5"));
+        FrmOptions w;
+        showActive(w);
+        if (address) {
+            QTimer::singleShot(0, &w, [] {
+                auto* a = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!a)
+                    return;
+                a->findChild<QLineEdit*>(QStringLiteral("txtCity"))->setText(QStringLiteral("Cobh"));
+                a->findChild<QPushButton*>(QStringLiteral("CmdOk"))->click();
+            });
+            click(w, "CmdBilladdress");
+            QVERIFY(CompanyDetails.AddressId > 0);
+        } else {
+            w.findChild<QTabWidget*>()->setCurrentIndex(3);
+            type(w, "TxtTaxRate", QStringLiteral("33"));
+            box(w, "TxtTaxName")->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QCOMPARE(CompanyDetails.SalesTaxRate, 33.0);
+        }
+        msgs->answer(Msg::No);
+        click(w, "CmdCancel");
+        QVERIFY(!w.isVisible());
+        QCOMPARE(CompanyDetails.SalesTaxRate, 12.5);
+        QCOMPARE(CompanyDetails.AddressId, 0L);
+    }
+
     void emptiedNextNumberKeepsTheOldOne()
     {
         FrmOptions w;
