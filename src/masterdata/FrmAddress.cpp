@@ -178,8 +178,10 @@ void FrmAddress::CmdOk_Click()
 {
     try {
         if (FieldsChanged) {
-            AddressSave();
-            FieldsChanged = false;   // a failed save has been reported; the window closes anyway
+            // A failed save has been reported; the window stays with what was typed.
+            if (!AddressSave())
+                return;
+            FieldsChanged = false;
         }
         accept();
     } catch (...) {
