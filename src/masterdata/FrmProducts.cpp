@@ -240,9 +240,14 @@ bool FrmProducts::ProductValidate()
             return false;
         }
         CurrentProduct.ProductName = txtProductName->text();
-        if (ProductRefTaken(ref, CurrentProduct.ProductId)) {
+        bool unchecked = false;
+        if (ProductRefTaken(ref, CurrentProduct.ProductId, &unchecked)) {
             ErrorReport(QStringLiteral("Product Reference must be a unique value"));
             txtProductRef->setFocus();
+            return false;
+        }
+        if (unchecked) {
+            txtProductRef->setFocus();   // the failure has been reported; an unchecked reference is not saved
             return false;
         }
         double price = 0;

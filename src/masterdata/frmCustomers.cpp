@@ -363,9 +363,14 @@ bool frmCustomers::CustomerValidate()
             return false;
         }
         CurrentCustomer.CustomerName = txtCustomerName->text();
-        if (CustomerRefTaken(ref, CurrentCustomer.CustomerId)) {
+        bool unchecked = false;
+        if (CustomerRefTaken(ref, CurrentCustomer.CustomerId, &unchecked)) {
             ErrorReport(QStringLiteral("Customer Reference must be a unique value"));
             txtCustomerRef->setFocus();
+            return false;
+        }
+        if (unchecked) {
+            txtCustomerRef->setFocus();   // the failure has been reported; an unchecked reference is not saved
             return false;
         }
         // Both amounts are checked, so the user sees every fault at once.

@@ -294,6 +294,20 @@ private slots:
         QCOMPARE(msgs->prompts(), QStringList());
     }
 
+    // A reference whose uniqueness cannot be counted is not taken for a free one.
+    void uncountedReferenceIsRefused()
+    {
+        frmCustomers w;
+        box(w, "txtCustomerRef")->setText(QStringLiteral("ACME"));
+        box(w, "txtCustomerName")->setText(QStringLiteral("Acme"));
+        box(w, "txtCreditLimit")->setText(QStringLiteral("0"));
+        box(w, "txtDiscount")->setText(QStringLiteral("0"));
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Customers RENAME COLUMN CustomerRef TO Reference"));
+        QVERIFY(!w.CustomerValidate());
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
+    }
+
     void existingCustomerIsUpdatedInPlace()
     {
         addCustomer(QStringLiteral("FIRST"), QStringLiteral("First"));

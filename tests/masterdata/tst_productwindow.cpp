@@ -252,6 +252,19 @@ private slots:
         QCOMPARE(msgs->prompts(), QStringList());
     }
 
+    // A reference whose uniqueness cannot be counted is not taken for a free one.
+    void uncountedReferenceIsRefused()
+    {
+        FrmProducts w;
+        box(w, "txtProductRef")->setText(QStringLiteral("TEA"));
+        box(w, "txtProductName")->setText(QStringLiteral("Tea"));
+        box(w, "TxtUnitPrice")->setText(QStringLiteral("1"));
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Products RENAME COLUMN ProductRef TO Reference"));
+        QVERIFY(!w.ProductValidate());
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
+    }
+
     void existingProductIsUpdatedInPlace()
     {
         addProduct(QStringLiteral("FIRST"), QStringLiteral("First"), 1, false);
