@@ -401,13 +401,9 @@ bool FrmOptions::ValidateTaxRate()
 
 void FrmOptions::showAddress()
 {
-    if (CompanyDetails.AddressId > 0 && AddressGet(CompanyDetails.AddressId)) {
-        LblBillingAddress->setText(CurrentAddress.AddressText);
-        LblBillingContact->setText(CurrentAddress.ContactText);
-    } else {
-        LblBillingAddress->clear();
-        LblBillingContact->clear();
-    }
+    const AddressBlocks blocks = AddressBlocksGet(CompanyDetails.AddressId);
+    LblBillingAddress->setText(blocks.address);
+    LblBillingContact->setText(blocks.contact);
 }
 
 void FrmOptions::CmdBilladdress_Click()

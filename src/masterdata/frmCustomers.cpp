@@ -234,14 +234,9 @@ void frmCustomers::CustomerPick(long CustomerId)
 
 void frmCustomers::AddressShow(long addressId, QLabel* address, QLabel* contact)
 {
-    if (addressId > 0) {
-        AddressGet(addressId);
-        address->setText(CurrentAddress.AddressText);
-        contact->setText(CurrentAddress.ContactText);
-    } else {
-        address->clear();
-        contact->clear();
-    }
+    const AddressBlocks blocks = AddressBlocksGet(addressId);
+    address->setText(blocks.address);
+    contact->setText(blocks.contact);
 }
 
 void frmCustomers::CustomerFieldsFill()

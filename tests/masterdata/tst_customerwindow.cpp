@@ -294,6 +294,28 @@ private slots:
         QCOMPARE(msgs->prompts(), QStringList());
     }
 
+    // An address whose row is gone shows as empty, not as the address read before it.
+    void missingAddressShowsEmpty()
+    {
+        AddressRecord other;
+        other.AddressLine1 = QStringLiteral("9 Elsewhere");
+        other.ContactName = QStringLiteral("Someone Else");
+        QVERIFY(AddressGet(AddressWrite(other)));
+        const qlonglong id = addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme"));
+        CompanyDb->Execute(QStringLiteral("UPDATE Customers SET BillingAddressId = 4711 WHERE CustomerId = ?"), {id});
+        CustomersView->Requery();
+        frmCustomers w;
+        QStringList shown;
+        whileShown(
+            w,
+            [&] {
+                for (const char* name : {"LblBillingAddress", "LblBillingContact"})
+                    shown << w.findChild<QLabel*>(QString::fromLatin1(name))->text();
+            },
+            [&] { w.CustomerPick(long(id)); });
+        QCOMPARE(shown, (QStringList{QString(), QString()}));
+    }
+
     // A reference whose uniqueness cannot be counted is not taken for a free one.
     void uncountedReferenceIsRefused()
     {

@@ -1,6 +1,7 @@
 // The company details window driven as a user: filling, checks, storing, closing.
 #include "MasterdataTestSupport.h"
 #include "common/TestRegistry.h"
+#include "masterdata/Address.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmOptions.h"
 #include "masterdata/FrmPick.h"
@@ -268,6 +269,19 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(CompanyDetails.SalesTaxRate, 12.5);
         QCOMPARE(CompanyDetails.AddressId, 0L);
+    }
+
+    // An address whose row is gone shows as empty, not as the address read before it.
+    void missingAddressShowsEmpty()
+    {
+        AddressRecord other;
+        other.AddressLine1 = QStringLiteral("9 Elsewhere");
+        QVERIFY(AddressGet(AddressWrite(other)));
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET AddressId = 4711"));
+        FrmOptions w;
+        w.show();
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingAddress"))->text(), QString());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text(), QString());
     }
 
     void emptiedNextNumberKeepsTheOldOne()
