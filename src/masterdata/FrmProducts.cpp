@@ -89,15 +89,6 @@ FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
                 FieldsChanged = true;
         });
     }
-    // Letters typed or pasted into the reference become capitals.
-    connect(txtProductRef, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = txtProductRef->cursorPosition();
-            txtProductRef->setText(upper);
-            txtProductRef->setCursorPosition(pos);
-        }
-    });
     ChkTaxable->installEventFilter(this);
     connect(ChkTaxable, &QCheckBox::toggled, this, &FrmProducts::ChkTaxable_Click);
     connect(cmdDefault, &QPushButton::clicked, this, &FrmProducts::CmdDefault_Click);
@@ -227,7 +218,8 @@ void FrmProducts::CmdDefault_Click()
 bool FrmProducts::ProductValidate()
 {
     try {
-        const QString ref = txtProductRef->text().trimmed().toUpper();
+        // Kept as typed: unlike customer references, product references keep their case.
+        const QString ref = txtProductRef->text().trimmed();
         if (ref.isEmpty()) {
             UserInfo(QStringLiteral("You must enter a unique Product Reference"));
             txtProductRef->setFocus();

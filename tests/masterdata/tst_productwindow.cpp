@@ -187,8 +187,8 @@ private slots:
             [&] {
                 QCOMPARE(w.windowTitle(), QStringLiteral("Product - New Product"));
                 type(w, "txtProductName", QStringLiteral("Tea \"n\" Biscuits"));
-                type(w, "txtProductRef", QStringLiteral(" o'tea "));
-                QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral(" O'TEA "));
+                type(w, "txtProductRef", QStringLiteral(" o'Tea "));
+                QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral(" o'Tea "));   // as typed
                 type(w, "TxtUnitPrice", QStringLiteral("1234.5"));
                 w.findChild<QCheckBox*>(QStringLiteral("ChkTaxable"))->setFocus();
                 QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("ChkTaxable")), Qt::Key_Return);
@@ -198,7 +198,7 @@ private slots:
             },
             [&] { w.ProductNew(); });
         QCOMPARE(msgs->prompts(), QStringList());
-        QCOMPARE(productRows(), QStringList{QStringLiteral("O'TEA|Tea \"n\" Biscuits|1234.5|1")});
+        QCOMPARE(productRows(), QStringList{QStringLiteral("o'Tea|Tea \"n\" Biscuits|1234.5|1")});
         QCOMPARE(box(w, "TxtUnitPrice")->text(), QStringLiteral("1,234.50"));
         QVERIFY(w.DataChanged);
     }
@@ -282,13 +282,13 @@ private slots:
                 type(w, "txtProductName", QStringLiteral("Green Tea"));
                 click(w, "CmdDefault");   // its own reference does not count as taken
                 QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral("GREENT"));
-                type(w, "txtProductRef", QStringLiteral("tea"));
+                type(w, "txtProductRef", QStringLiteral("Tea"));
                 type(w, "TxtUnitPrice", QStringLiteral("2,000"));
                 click(w, "CmdOk");
             },
             [&] { w.ProductPick(long(id)); });
         QCOMPARE(msgs->prompts(), QStringList());
-        QCOMPARE(productRows(), (QStringList{QStringLiteral("FIRST|First|1|0"), QStringLiteral("TEA|Green Tea|2000|1"),
+        QCOMPARE(productRows(), (QStringList{QStringLiteral("FIRST|First|1|0"), QStringLiteral("Tea|Green Tea|2000|1"),
                                              QStringLiteral("LAST|Last|3|0")}));
         QVERIFY(w.DataChanged);
     }
