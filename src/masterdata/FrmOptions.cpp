@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace {
 constexpr long kHelpContext = 220;
@@ -473,9 +475,18 @@ bool FrmOptions::CompanyDetailsCommit()
         // A rate typed and confirmed with Enter never left its field.
         if (TxtTaxRate->text() != numberText(CompanyDetails.SalesTaxRate) && !ValidateTaxRate())
             return false;
-        CompanyDetailsRecord& c = CompanyDetails;
+        // An emptied field keeps the number; any other text must be a whole number that an
+        // invoice can carry.
         bool ok = false;
         const double next = Formats::parseNumber(TxtNextInvoiceNumber->text(), &ok);
+        if (!TxtNextInvoiceNumber->text().trimmed().isEmpty()
+            && (!ok || next < 1 || next > std::numeric_limits<qint32>::max() || next != std::floor(next))) {
+            UserInfo(QStringLiteral("The next invoice number must be a whole number from 1 to 2,147,483,647"));
+            m_tabs->setCurrentWidget(TxtNextInvoiceNumber->parentWidget());
+            TxtNextInvoiceNumber->setFocus();
+            return false;
+        }
+        CompanyDetailsRecord& c = CompanyDetails;
         if (ok)
             c.NextInvoiceNumber = next;
         c.CompanyName = txtCompanyName->text();

@@ -231,6 +231,48 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT %1 FROM [Company Details]").arg(column)), stored);
     }
 
+    void nextInvoiceNumberMustBeWhole_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");   // 0: refused, the stored number stays
+        QTest::newRow("negative") << "-3" << 0.0;
+        QTest::newRow("fraction") << "1.5" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("beyond an invoice number") << "3e9" << 0.0;
+        QTest::newRow("one") << "1" << 1.0;
+        QTest::newRow("grouped") << "12,345" << 12345.0;
+    }
+
+    void nextInvoiceNumberMustBeWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        const auto next = [] { return value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(); };
+        const double before = next();
+        FrmOptions w;
+        w.show();
+        type(w, "txtCompanyName", QStringLiteral("Renamed"));
+        type(w, "TxtNextInvoiceNumber", typed);
+        box(w, "txtCompanyName")->setFocus();
+        click(w, "CmdOk");
+        if (stored == 0) {
+            QCOMPARE(msgs->prompts(),
+                     QStringList{QStringLiteral("The next invoice number must be a whole number from 1 to 2,147,483,647")});
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.findChild<QTabWidget*>()->currentIndex(), 1);
+            QCOMPARE(w.focusWidget(), box(w, "TxtNextInvoiceNumber"));
+            QCOMPARE(next(), before);
+            QVERIFY(dbText("CompanyName") != QLatin1String("Renamed"));
+            QCOMPARE(CompanyDetails.NextInvoiceNumber, before);
+            w.hide();
+        } else {
+            QVERIFY(msgs->shown.isEmpty());
+            QVERIFY(!w.isVisible());
+            QCOMPARE(next(), stored);
+        }
+    }
+
     // Leaving the rate field and the address window put their values in effect at once;
     // answering No to saving takes them back.
     void discardedRateAndAddressAreTakenBack_data()
