@@ -57,18 +57,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
+// Room for the six lines of an address block; it keeps its size whatever it shows.
 QLabel* blockLabel(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Room for the six lines of an address block.
-    l->setMinimumHeight(l->fontMetrics().lineSpacing() * 6 + 8);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QString(22, QLatin1Char('M'))));
-    return l;
+    return FormParts::textBlock(parent, name, 6, 30);
 }
 }
 

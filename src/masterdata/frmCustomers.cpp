@@ -51,17 +51,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
+// An address or contact block that keeps its size whatever it shows, so the window does too.
 QLabel* blockLabel(QWidget* parent, const char* name, const QString& accessibleName, int lines)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    QLabel* l = FormParts::textBlock(parent, name, lines, 30);
     l->setAccessibleName(accessibleName);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumHeight(l->fontMetrics().lineSpacing() * lines + 8);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QString(22, QLatin1Char('M'))));
     return l;
 }
 

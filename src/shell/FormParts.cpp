@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -63,6 +66,54 @@ private:
     QString m_before;   // the text before the edit being checked
 };
 
+class TextBlock : public QLabel
+{
+public:
+    TextBlock(QWidget* parent, int lines, int columns) : QLabel(parent), m_lines(lines), m_columns(columns)
+    {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = textArea();
+        const QFontMetrics fm = fontMetrics();
+        static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines = text().split(breaks);
+        for (int i = 0; i < std::min<qsizetype>(m_lines, lines.size()); ++i) {
+            const QRect row(area.left(), area.top() + i * fm.lineSpacing(), area.width(), fm.height());
+            style()->drawItemText(&painter, row, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                                  fm.elidedText(lines.at(i), Qt::ElideRight, area.width()), foregroundRole());
+        }
+    }
+
+private:
+    static constexpr int kPadding = 3;
+
+    QRect textArea() const { return contentsRect().adjusted(kPadding, kPadding, -kPadding, -kPadding); }
+
+    void fit()
+    {
+        const QFontMetrics fm = fontMetrics();
+        const int frame = 2 * (frameWidth() + kPadding);
+        setFixedSize(fm.averageCharWidth() * m_columns + frame, fm.lineSpacing() * m_lines + frame);
+    }
+
+    int m_lines;
+    int m_columns;
+};
 }
 
 namespace FormParts {
@@ -92,6 +143,13 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
 void entryLimit(QLineEdit* box, int limit)
 {
     box->setValidator(new EntryLimit(box, limit));
+}
+
+QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns)
+{
+    auto* l = new TextBlock(parent, lines, columns);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
 }
 
 QFrame* panel(QWidget* parent, const char* name)

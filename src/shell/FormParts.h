@@ -35,6 +35,10 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
 // in its full format (1,234,567,890.00 in a box for twelve typed characters) is read back
 // whole. A paste is cut to what fits.
 void entryLimit(QLineEdit* box, int limit);
+// A sunken block of `lines` lines of about `columns` characters for an address or contact
+// text (lines ending in a carriage return). It keeps its size whatever it shows: a longer
+// line ends in an ellipsis, lines beyond the last are left out.
+QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns);
 // A raised panel grouping one area of a window.
 QFrame* panel(QWidget* parent, const char* name);
 // The toolbar button of the key, nullptr when there is none.

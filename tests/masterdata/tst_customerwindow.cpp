@@ -8,6 +8,7 @@
 #include "masterdata/frmCustomers.h"
 #include "platform/MessageService.h"
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -292,6 +293,39 @@ private slots:
         QCOMPARE(reopened, shown);
         QCOMPARE(limit(), stored);
         QCOMPARE(msgs->prompts(), QStringList());
+    }
+
+    // Filled address blocks neither widen nor lengthen the window.
+    void windowKeepsItsSizeWithAddresses()
+    {
+        frmCustomers w;
+        w.editAddress = [](long, const QString&) {
+            AddressRecord a;
+            for (QString* f : {&a.AddressLine1, &a.AddressLine2, &a.City, &a.State, &a.Postcode, &a.Country,
+                               &a.ContactName, &a.PhoneNumber, &a.FaxNumber, &a.Email})
+                *f = QString(30, QLatin1Char('W'));
+            return AddressWrite(a);
+        };
+        QSize before;
+        QSize after;
+        whileShown(
+            w,
+            [&] {
+                before = w.size();
+                click(w, "CmdBilladdress");
+                click(w, "CmdShipAddress");
+                QVERIFY(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text().startsWith(QLatin1Char('W')));
+                // Lay out again from the inside out, as the event loop would.
+                for (QWidget* part : w.findChildren<QWidget*>()) {
+                    if (part->layout())
+                        part->layout()->activate();
+                }
+                w.layout()->activate();
+                after = w.size();
+                msgs->answer(Msg::No);
+            },
+            [&] { w.CustomerNew(); });
+        QCOMPARE(after, before);
     }
 
     // An address whose row is gone shows as empty, not as the address read before it.
