@@ -174,7 +174,7 @@ void FrmInvoices::buildClientArea()
         TxtInvoiceDate->setObjectName(QStringLiteral("TxtInvoiceDate"));
         txtDiscount = new QLineEdit(fraInvoice);
         txtDiscount->setObjectName(QStringLiteral("txtDiscount"));
-        txtDiscount->setMaxLength(6);
+        FormParts::entryLimit(txtDiscount, 6);
         txtDiscount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ChkCalcTax = new QCheckBox(QStringLiteral("Calc tax?"), fraInvoice);
         ChkCalcTax->setObjectName(QStringLiteral("ChkCalcTax"));
@@ -268,7 +268,7 @@ void FrmInvoices::FieldLengthsSet()
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV031"));
     }
     // Room for every invoice number in use: ten digits.
-    TxtInvoiceNumber->setMaxLength(10);
+    FormParts::entryLimit(TxtInvoiceNumber, 10);
 }
 
 void FrmInvoices::InvoiceWindowClear()

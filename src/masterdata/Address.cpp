@@ -74,6 +74,13 @@ bool AddressGet(long addressId)
     return found;
 }
 
+AddressBlocks AddressBlocksGet(long addressId)
+{
+    if (addressId <= 0 || !AddressGet(addressId))
+        return {};
+    return {CurrentAddress.AddressText, CurrentAddress.ContactText};
+}
+
 void AddressInitialize()
 {
     AddressRecord& a = CurrentAddress;

@@ -24,6 +24,14 @@ extern AddressRecord CurrentAddress;
 // Loads the row into CurrentAddress (False when there is none: the fields then keep their
 // values) and rebuilds AddressText and ContactText in either case. Reports "ADR004" on failure.
 bool AddressGet(long addressId);
+// The address and contact blocks a window shows for addressId (read with AddressGet): both
+// empty when it is 0 or less or its row cannot be read, never those of an earlier address.
+struct AddressBlocks
+{
+    QString address;
+    QString contact;
+};
+AddressBlocks AddressBlocksGet(long addressId);
 // AddressId 0 and the ten text fields empty; the two built texts stay.
 void AddressInitialize();
 

@@ -204,14 +204,9 @@ void GetCompanyInfo(QWidget* window)
     try {
         auto* address = window->findChild<QLabel*>(QStringLiteral("LblBillingAddress"));
         auto* contact = window->findChild<QLabel*>(QStringLiteral("LblBillingContact"));
-        if (CompanyDetails.AddressId > 0) {
-            AddressGet(CompanyDetails.AddressId);
-            address->setText(CurrentAddress.AddressText);
-            contact->setText(CurrentAddress.ContactText);
-        } else {
-            address->clear();
-            contact->clear();
-        }
+        const AddressBlocks blocks = AddressBlocksGet(CompanyDetails.AddressId);
+        address->setText(blocks.address);
+        contact->setText(blocks.contact);
         window->findChild<QLineEdit*>(QStringLiteral("txtCompanyName"))->setText(CompanyDetails.CompanyName);
         window->findChild<QLineEdit*>(QStringLiteral("TxtCompanyNumber"))->setText(CompanyDetails.CompanyNumber);
     } catch (...) {

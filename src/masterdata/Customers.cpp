@@ -67,12 +67,14 @@ QString CustomerDefaultRef(const QString& name, long CustomerId)
                              QStringLiteral("CustomerRef = ? and CustomerId <> ?"), CustomerId);
 }
 
-bool CustomerRefTaken(const QString& ref, long CustomerId)
+bool CustomerRefTaken(const QString& ref, long CustomerId, bool* failed)
 {
-    return RecordCount(QStringLiteral("Select CustomerRef from Customers where CustomerRef = ? COLLATE NOCASE "
+    const qint64 count = RecordCount(QStringLiteral("Select CustomerRef from Customers where CustomerRef = ? COLLATE NOCASE "
                                       "and CustomerId <> ?"),
-                       {ref, qlonglong(CustomerId)})
-        > 0;
+                       {ref, qlonglong(CustomerId)});
+    if (failed)
+        *failed = count < 0;
+    return count > 0;
 }
 
 QString CustomerRefClean(const QString& ref)

@@ -35,8 +35,9 @@ bool CustomerGet(long CustomerId);
 // every candidate is taken.
 QString CustomerDefaultRef(const QString& name, long CustomerId);
 
-// True when a customer other than CustomerId already has this reference (any case).
-bool CustomerRefTaken(const QString& ref, long CustomerId);
+// True when a customer other than CustomerId already has this reference (any case). A
+// failure to count is reported, gives false and sets *failed: the reference is unchecked.
+bool CustomerRefTaken(const QString& ref, long CustomerId, bool* failed = nullptr);
 
 // The reference as it is stored: without surrounding blanks, in capitals.
 QString CustomerRefClean(const QString& ref);

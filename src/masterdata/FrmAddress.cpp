@@ -41,7 +41,7 @@ QGroupBox* frame(QWidget* parent, const QString& caption, const BoxDef* defs, in
     for (int i = 0; i < count; ++i) {
         auto* edit = new QLineEdit(group);
         edit->setObjectName(QString::fromLatin1(defs[i].name));
-        edit->setMaxLength(kMaxLength);
+        FormParts::entryLimit(edit, kMaxLength);
         auto* label = new QLabel(QString::fromLatin1(defs[i].label), group);
         label->setBuddy(edit);
         edit->setAccessibleName(label->text());
@@ -178,8 +178,10 @@ void FrmAddress::CmdOk_Click()
 {
     try {
         if (FieldsChanged) {
-            AddressSave();
-            FieldsChanged = false;   // a failed save has been reported; the window closes anyway
+            // A failed save has been reported; the window stays with what was typed.
+            if (!AddressSave())
+                return;
+            FieldsChanged = false;
         }
         accept();
     } catch (...) {

@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 namespace {
 constexpr long kHelpContext = 220;
@@ -56,18 +58,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
+// Room for the six lines of an address block; it keeps its size whatever it shows.
 QLabel* blockLabel(QWidget* parent, const char* name)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Room for the six lines of an address block.
-    l->setMinimumHeight(l->fontMetrics().lineSpacing() * 6 + 8);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QString(22, QLatin1Char('M'))));
-    return l;
+    return FormParts::textBlock(parent, name, 6, 30);
 }
 }
 
@@ -75,7 +69,7 @@ QLineEdit* FrmOptions::edit(QWidget* parent, const char* name, int maxLength, bo
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    FormParts::entryLimit(e, maxLength);
     e->installEventFilter(this);
     if (setsChanged) {
         connect(e, &QLineEdit::textChanged, this, [this] {
@@ -300,6 +294,8 @@ void FrmOptions::load()
         m_tabs->setCurrentIndex(0);
         FormFontApply(this);
         const CompanyDetailsRecord& c = CompanyDetails;
+        m_storedTaxRate = c.SalesTaxRate;
+        m_storedAddressId = c.AddressId;
         TxtNextInvoiceNumber->setText(numberText(c.NextInvoiceNumber));
         TxtTaxRate->setText(numberText(c.SalesTaxRate));
         TxtTaxName->setText(c.TaxHeading);
@@ -400,13 +396,9 @@ bool FrmOptions::ValidateTaxRate()
 
 void FrmOptions::showAddress()
 {
-    if (CompanyDetails.AddressId > 0 && AddressGet(CompanyDetails.AddressId)) {
-        LblBillingAddress->setText(CurrentAddress.AddressText);
-        LblBillingContact->setText(CurrentAddress.ContactText);
-    } else {
-        LblBillingAddress->clear();
-        LblBillingContact->clear();
-    }
+    const AddressBlocks blocks = AddressBlocksGet(CompanyDetails.AddressId);
+    LblBillingAddress->setText(blocks.address);
+    LblBillingContact->setText(blocks.contact);
 }
 
 void FrmOptions::CmdBilladdress_Click()
@@ -476,9 +468,18 @@ bool FrmOptions::CompanyDetailsCommit()
         // A rate typed and confirmed with Enter never left its field.
         if (TxtTaxRate->text() != numberText(CompanyDetails.SalesTaxRate) && !ValidateTaxRate())
             return false;
-        CompanyDetailsRecord& c = CompanyDetails;
+        // An emptied field keeps the number; any other text must be a whole number that an
+        // invoice can carry.
         bool ok = false;
         const double next = Formats::parseNumber(TxtNextInvoiceNumber->text(), &ok);
+        if (!TxtNextInvoiceNumber->text().trimmed().isEmpty()
+            && (!ok || next < 1 || next > std::numeric_limits<qint32>::max() || next != std::floor(next))) {
+            UserInfo(QStringLiteral("The next invoice number must be a whole number from 1 to 2,147,483,647"));
+            m_tabs->setCurrentWidget(TxtNextInvoiceNumber->parentWidget());
+            TxtNextInvoiceNumber->setFocus();
+            return false;
+        }
+        CompanyDetailsRecord& c = CompanyDetails;
         if (ok)
             c.NextInvoiceNumber = next;
         c.CompanyName = txtCompanyName->text();
@@ -524,7 +525,11 @@ void FrmOptions::reject()
                 CompanyDetailsCommit();
                 return false;
             },
-            [this] { m_changed = false; });
+            [this] {
+                CompanyDetails.SalesTaxRate = m_storedTaxRate;
+                CompanyDetails.AddressId = m_storedAddressId;
+                m_changed = false;
+            });
         if (close)
             QDialog::reject();
     } catch (...) {

@@ -51,4 +51,8 @@ private:
     QFont m_fixedFont, m_normalFont;   // the window's choices until OK
     bool m_changed = false;
     bool m_loading = false;
+    // The rate and address take effect as soon as they are entered; these are the stored
+    // ones, which discarding the window's changes brings back.
+    double m_storedTaxRate = 0;
+    long m_storedAddressId = 0;
 };

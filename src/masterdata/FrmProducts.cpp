@@ -31,7 +31,7 @@ QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, 
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
+    FormParts::entryLimit(edit, maxLength);
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
@@ -89,15 +89,6 @@ FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
                 FieldsChanged = true;
         });
     }
-    // Letters typed or pasted into the reference become capitals.
-    connect(txtProductRef, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = txtProductRef->cursorPosition();
-            txtProductRef->setText(upper);
-            txtProductRef->setCursorPosition(pos);
-        }
-    });
     ChkTaxable->installEventFilter(this);
     connect(ChkTaxable, &QCheckBox::toggled, this, &FrmProducts::ChkTaxable_Click);
     connect(cmdDefault, &QPushButton::clicked, this, &FrmProducts::CmdDefault_Click);
@@ -227,7 +218,8 @@ void FrmProducts::CmdDefault_Click()
 bool FrmProducts::ProductValidate()
 {
     try {
-        const QString ref = txtProductRef->text().trimmed().toUpper();
+        // Kept as typed: unlike customer references, product references keep their case.
+        const QString ref = txtProductRef->text().trimmed();
         if (ref.isEmpty()) {
             UserInfo(QStringLiteral("You must enter a unique Product Reference"));
             txtProductRef->setFocus();
@@ -240,19 +232,21 @@ bool FrmProducts::ProductValidate()
             return false;
         }
         CurrentProduct.ProductName = txtProductName->text();
-        if (ProductRefTaken(ref, CurrentProduct.ProductId)) {
+        bool unchecked = false;
+        if (ProductRefTaken(ref, CurrentProduct.ProductId, &unchecked)) {
             ErrorReport(QStringLiteral("Product Reference must be a unique value"));
             txtProductRef->setFocus();
             return false;
         }
-        if (!ValidationRoutines::NumericValidate(TxtUnitPrice, false)) {
+        if (unchecked) {
+            txtProductRef->setFocus();   // the failure has been reported; an unchecked reference is not saved
+            return false;
+        }
+        double price = 0;
+        if (!ValidationRoutines::NumericValidate(TxtUnitPrice, false, &price)) {
             TxtUnitPrice->setFocus();
             return false;
         }
-        bool ok = false;
-        const double price = Formats::parseNumber(TxtUnitPrice->text(), &ok);
-        if (!ok)
-            return false;
         CurrentProduct.UnitPrice = price;
         return true;
     } catch (...) {

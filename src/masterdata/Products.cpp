@@ -47,12 +47,14 @@ QString ProductDefaultRef(const QString& name, long productId)
                              QStringLiteral("ProductRef = ? and ProductId <> ?"), productId);
 }
 
-bool ProductRefTaken(const QString& ref, long productId)
+bool ProductRefTaken(const QString& ref, long productId, bool* failed)
 {
-    return RecordCount(QStringLiteral("Select ProductRef from Products where ProductRef = ? COLLATE NOCASE "
+    const qint64 count = RecordCount(QStringLiteral("Select ProductRef from Products where ProductRef = ? COLLATE NOCASE "
                                       "and ProductId <> ?"),
-                       {ref, qlonglong(productId)})
-        > 0;
+                       {ref, qlonglong(productId)});
+    if (failed)
+        *failed = count < 0;
+    return count > 0;
 }
 
 long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)

@@ -29,8 +29,9 @@ bool ProductGet(long productId);
 // candidate is taken.
 QString ProductDefaultRef(const QString& name, long productId);
 
-// True when a product other than productId already has this reference (any case).
-bool ProductRefTaken(const QString& ref, long productId);
+// True when a product other than productId already has this reference (any case). A
+// failure to count is reported, gives false and sets *failed: the reference is unchecked.
+bool ProductRefTaken(const QString& ref, long productId, bool* failed = nullptr);
 
 // Writes p into `table` (the Products table opened for update): a new row, or the row of
 // p.ProductId when existing. Returns the row's key. When that row is no longer there,

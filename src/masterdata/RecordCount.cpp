@@ -18,6 +18,6 @@ qint64 RecordCount(const QString& sql, const QVariantList& params)
         const ErrInfo err = currentError();
         ErrorReport(QString::number(err.number) + QLatin1Char(' ') + err.description, QStringLiteral("RecordCount"),
                     0, QStringLiteral("CUS014"));
-        return 0;
+        return -1;
     }
 }

@@ -36,7 +36,7 @@ QLineEdit* entry(QWidget* parent, QGridLayout* grid, int row, const char* name, 
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
+    FormParts::entryLimit(edit, maxLength);
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
@@ -52,17 +52,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
+// An address or contact block that keeps its size whatever it shows, so the window does too.
 QLabel* blockLabel(QWidget* parent, const char* name, const QString& caption, int lines)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
+    QLabel* l = FormParts::textBlock(parent, name, lines, 30);
     ValueLabels::captionSet(l, caption);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumHeight(l->fontMetrics().lineSpacing() * lines + 8);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QString(22, QLatin1Char('M'))));
     return l;
 }
 
@@ -235,14 +229,9 @@ void frmCustomers::CustomerPick(long CustomerId)
 
 void frmCustomers::AddressShow(long addressId, QLabel* address, QLabel* contact)
 {
-    if (addressId > 0) {
-        AddressGet(addressId);
-        address->setText(CurrentAddress.AddressText);
-        contact->setText(CurrentAddress.ContactText);
-    } else {
-        address->clear();
-        contact->clear();
-    }
+    const AddressBlocks blocks = AddressBlocksGet(addressId);
+    address->setText(blocks.address);
+    contact->setText(blocks.contact);
 }
 
 void frmCustomers::CustomerFieldsFill()
@@ -364,9 +353,14 @@ bool frmCustomers::CustomerValidate()
             return false;
         }
         CurrentCustomer.CustomerName = txtCustomerName->text();
-        if (CustomerRefTaken(ref, CurrentCustomer.CustomerId)) {
+        bool unchecked = false;
+        if (CustomerRefTaken(ref, CurrentCustomer.CustomerId, &unchecked)) {
             ErrorReport(QStringLiteral("Customer Reference must be a unique value"));
             txtCustomerRef->setFocus();
+            return false;
+        }
+        if (unchecked) {
+            txtCustomerRef->setFocus();   // the failure has been reported; an unchecked reference is not saved
             return false;
         }
         // Both amounts are checked, so the user sees every fault at once.
@@ -377,8 +371,8 @@ bool frmCustomers::CustomerValidate()
             txtDiscount->setFocus();
             valid = false;
         }
-        if (ValidationRoutines::NumericValidate(txtCreditLimit, false)) {
-            CurrentCustomer.CreditLimit = Formats::parseNumber(txtCreditLimit->text(), nullptr);
+        if (double limit = 0; ValidationRoutines::NumericValidate(txtCreditLimit, false, &limit)) {
+            CurrentCustomer.CreditLimit = limit;
         } else {
             txtCreditLimit->setFocus();
             valid = false;

@@ -147,7 +147,7 @@ void FrmPayments::buildClientArea()
         TxtPaymentType->setMaxLength(25);
         TxtPaymentAmount = new QLineEdit(payment);
         TxtPaymentAmount->setObjectName(QStringLiteral("TxtPaymentAmount"));
-        TxtPaymentAmount->setMaxLength(12);
+        FormParts::entryLimit(TxtPaymentAmount, 12);
         TxtPaymentAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         LblAllocated = valueLabel(payment, "LblAllocated", true);
         LblUnallocated = valueLabel(payment, "LblUnallocated", true);
@@ -212,7 +212,7 @@ void FrmPayments::buildClientArea()
             r.unpaid = valueLabel(rows, "LblAmountDue", true);
             r.paid = new QLineEdit(rows);
             r.paid->setObjectName(QStringLiteral("TxtPaid"));
-            r.paid->setMaxLength(12);
+            FormParts::entryLimit(r.paid, 12);
             r.paid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             r.paid->setAccessibleName(QStringLiteral("Amount Paid, line %1").arg(n + 1));
             QWidget* cells[] = {r.button, r.number, r.status, r.date, r.sale, r.unpaid, r.paid};

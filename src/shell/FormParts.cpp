@@ -8,13 +8,114 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+
+namespace {
+// Holds back what the user types beyond the limit. Setting a text clears the box's undo
+// history, which every edit of the user's adds to: a text the program sets passes whole,
+// and may then be edited within its own length until the user's text fits the limit.
+class EntryLimit : public QValidator
+{
+public:
+    EntryLimit(QLineEdit* box, int limit) : QValidator(box), m_box(box), m_limit(limit), m_room(limit)
+    {
+        const auto changed = [this](const QString& text) {
+            if (!m_box->isUndoAvailable())
+                m_room = std::max(m_limit, text.size());
+            else if (text.size() <= m_limit)
+                m_room = m_limit;
+            m_before = text;
+        };
+        changed(box->text());
+        connect(box, &QLineEdit::textChanged, this, changed);
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() <= m_room || !m_box->isUndoAvailable())
+            return Acceptable;
+        // The inserted part ends at the cursor and begins where the text stops matching
+        // the text before; keep what fits of it, as a paste into a nearly full box does.
+        const qsizetype tail = input.size() - pos;
+        const qsizetype headMax = std::min<qsizetype>(pos, m_before.size() - tail);
+        qsizetype head = 0;
+        while (head < headMax && input.at(head) == m_before.at(head))
+            ++head;
+        const qsizetype fits = m_room - (input.size() - (pos - head));
+        if (fits <= 0)
+            return Invalid;
+        input = input.left(head) + input.mid(head, fits) + input.mid(pos);
+        pos = int(head + fits);
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* m_box;
+    qsizetype m_limit;
+    qsizetype m_room;   // the longest text the user may make
+    QString m_before;   // the text before the edit being checked
+};
+
+class TextBlock : public QLabel
+{
+public:
+    TextBlock(QWidget* parent, int lines, int columns) : QLabel(parent), m_lines(lines), m_columns(columns)
+    {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = textArea();
+        const QFontMetrics fm = fontMetrics();
+        static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines = text().split(breaks);
+        for (int i = 0; i < std::min<qsizetype>(m_lines, lines.size()); ++i) {
+            const QRect row(area.left(), area.top() + i * fm.lineSpacing(), area.width(), fm.height());
+            style()->drawItemText(&painter, row, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                                  fm.elidedText(lines.at(i), Qt::ElideRight, area.width()), foregroundRole());
+        }
+    }
+
+private:
+    static constexpr int kPadding = 3;
+
+    QRect textArea() const { return contentsRect().adjusted(kPadding, kPadding, -kPadding, -kPadding); }
+
+    void fit()
+    {
+        const QFontMetrics fm = fontMetrics();
+        const int frame = 2 * (frameWidth() + kPadding);
+        setFixedSize(fm.averageCharWidth() * m_columns + frame, fm.lineSpacing() * m_lines + frame);
+    }
+
+    int m_lines;
+    int m_columns;
+};
+}
 
 namespace FormParts {
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -41,6 +142,18 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
     grid->addWidget(label, row, column);
     grid->addWidget(value, row, column + 1, 1, span);
     return label;
+}
+
+void entryLimit(QLineEdit* box, int limit)
+{
+    box->setValidator(new EntryLimit(box, limit));
+}
+
+QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns)
+{
+    auto* l = new TextBlock(parent, lines, columns);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
 }
 
 QFrame* panel(QWidget* parent, const char* name)

@@ -7,6 +7,7 @@ class QAction;
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
@@ -29,6 +30,15 @@ QLabel* valueLabel(QWidget* parent, const char* name, bool rightAligned);
 // Puts a caption left of its value or entry box in `grid`; the box takes the caption as
 // its accessible name, a value label the caption followed by its value. Returns the caption.
 QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption, QWidget* value, int span = 1);
+// The most characters the user may type or paste into the box. Unlike
+// QLineEdit::setMaxLength it never cuts a text the program puts there, so a value shown
+// in its full format (1,234,567,890.00 in a box for twelve typed characters) is read back
+// whole. A paste is cut to what fits.
+void entryLimit(QLineEdit* box, int limit);
+// A sunken block of `lines` lines of about `columns` characters for an address or contact
+// text (lines ending in a carriage return). It keeps its size whatever it shows: a longer
+// line ends in an ellipsis, lines beyond the last are left out.
+QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns);
 // A raised panel grouping one area of a window.
 QFrame* panel(QWidget* parent, const char* name);
 // The toolbar button of the key, nullptr when there is none.

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace ValidationRoutines {
-bool NumericValidate(QLineEdit* box, bool allowNegatives)
+bool NumericValidate(QLineEdit* box, bool allowNegatives, double* checked)
 {
     if (!box)
         return false;
@@ -30,6 +30,14 @@ bool NumericValidate(QLineEdit* box, bool allowNegatives)
         return false;
     }
     box->setText(Formats::standard(value));
+    // What counts is what the box now shows: the value to the cent.
+    const double shown = Formats::parseNumber(box->text(), &ok);
+    if (!ok) {
+        UserInfo(QStringLiteral("Value must be a numeric value"));
+        return false;
+    }
+    if (checked)
+        *checked = shown;
     return true;
 }
 

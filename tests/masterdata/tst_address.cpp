@@ -197,7 +197,8 @@ private slots:
         click(w, "CmdOk");
         QCOMPARE(msgs->shown.size(), 1);
         QVERIFY2(msgs->last().prompt.startsWith(QLatin1String("ADR005-")), qPrintable(msgs->last().prompt));
-        QVERIFY(!w.isVisible());   // OK closes after the message
+        QVERIFY(w.isVisible());   // the window stays with what was typed
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtCity"))->text(), QStringLiteral("Nowhere"));
         QCOMPARE(addressCount(), before);
         QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
     }

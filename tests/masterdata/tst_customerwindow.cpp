@@ -8,6 +8,7 @@
 #include "masterdata/frmCustomers.h"
 #include "platform/MessageService.h"
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -90,7 +91,8 @@ private slots:
         for (const auto& b : boxes) {
             QLineEdit* e = box(w, b.name);
             QVERIFY2(e, b.name);
-            QCOMPARE(e->maxLength(), b.maxLength);
+            e->insert(QString(70, QLatin1Char('7')));   // typed or pasted: cut at the limit
+            QCOMPARE(e->text().size(), b.maxLength);
             QCOMPARE(e->accessibleName(), QString::fromLatin1(b.label));
         }
         // Reading order: each Tab goes to the next control.
@@ -244,6 +246,122 @@ private slots:
                                                       "ON a.AddressID = c.ShippingAddressId")),
                  QVariant(QStringLiteral("2 Dock Rd")));
         QVERIFY(w.DataChanged);
+    }
+
+    void amountsAreStoredWhole_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");   // when the customer is opened again
+        QTest::newRow("ten digits") << "1234567890" << 1234567890.0 << "1,234,567,890.00";
+        QTest::newRow("cents of a large limit") << "12345678.99" << 12345678.99 << "12,345,678.99";
+        QTest::newRow("largest accepted") << "2147483647.4" << 2147483647.4 << "2,147,483,647.40";
+    }
+
+    // The formatted limit is longer than what may be typed: it is kept whole, also when the
+    // customer is opened and saved again.
+    void amountsAreStoredWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const qlonglong id = addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme"));
+        const auto limit = [id] {
+            return MasterdataTest::value(QStringLiteral("SELECT CreditLimit FROM Customers WHERE CustomerId = ?"), {id})
+                .toDouble();
+        };
+        frmCustomers first;
+        whileShown(
+            first,
+            [&] {
+                type(first, "txtCreditLimit", typed);
+                click(first, "CmdOk");
+            },
+            [&] { first.CustomerPick(long(id)); });
+        QCOMPARE(limit(), stored);
+
+        CustomersView->Requery();
+        frmCustomers again;
+        QString reopened;
+        whileShown(
+            again,
+            [&] {
+                reopened = box(again, "txtCreditLimit")->text();
+                click(again, "CmdOk");
+            },
+            [&] { again.CustomerPick(long(id)); });
+        QCOMPARE(reopened, shown);
+        QCOMPARE(limit(), stored);
+        QCOMPARE(msgs->prompts(), QStringList());
+    }
+
+    // Filled address blocks neither widen nor lengthen the window.
+    void windowKeepsItsSizeWithAddresses()
+    {
+        frmCustomers w;
+        w.editAddress = [](long, const QString&) {
+            AddressRecord a;
+            for (QString* f : {&a.AddressLine1, &a.AddressLine2, &a.City, &a.State, &a.Postcode, &a.Country,
+                               &a.ContactName, &a.PhoneNumber, &a.FaxNumber, &a.Email})
+                *f = QString(30, QLatin1Char('W'));
+            return AddressWrite(a);
+        };
+        QSize before;
+        QSize after;
+        whileShown(
+            w,
+            [&] {
+                before = w.size();
+                click(w, "CmdBilladdress");
+                click(w, "CmdShipAddress");
+                QVERIFY(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text().startsWith(QLatin1Char('W')));
+                // Lay out again from the inside out, as the event loop would.
+                for (QWidget* part : w.findChildren<QWidget*>()) {
+                    if (part->layout())
+                        part->layout()->activate();
+                }
+                w.layout()->activate();
+                after = w.size();
+                msgs->answer(Msg::No);
+            },
+            [&] { w.CustomerNew(); });
+        QCOMPARE(after, before);
+    }
+
+    // An address whose row is gone shows as empty, not as the address read before it.
+    void missingAddressShowsEmpty()
+    {
+        AddressRecord other;
+        other.AddressLine1 = QStringLiteral("9 Elsewhere");
+        other.ContactName = QStringLiteral("Someone Else");
+        QVERIFY(AddressGet(AddressWrite(other)));
+        const qlonglong id = addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme"));
+        CompanyDb->Execute(QStringLiteral("UPDATE Customers SET BillingAddressId = 4711 WHERE CustomerId = ?"), {id});
+        CustomersView->Requery();
+        frmCustomers w;
+        QStringList shown;
+        whileShown(
+            w,
+            [&] {
+                for (const char* name : {"LblBillingAddress", "LblBillingContact"})
+                    shown << w.findChild<QLabel*>(QString::fromLatin1(name))->text();
+            },
+            [&] { w.CustomerPick(long(id)); });
+        QCOMPARE(shown, (QStringList{QString(), QString()}));
+    }
+
+    // A reference whose uniqueness cannot be counted is not taken for a free one.
+    void uncountedReferenceIsRefused()
+    {
+        frmCustomers w;
+        box(w, "txtCustomerRef")->setText(QStringLiteral("ACME"));
+        box(w, "txtCustomerName")->setText(QStringLiteral("Acme"));
+        box(w, "txtCreditLimit")->setText(QStringLiteral("0"));
+        box(w, "txtDiscount")->setText(QStringLiteral("0"));
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Customers RENAME COLUMN CustomerRef TO Reference"));
+        QVERIFY(!w.CustomerValidate());
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
     }
 
     void existingCustomerIsUpdatedInPlace()

@@ -1,6 +1,7 @@
 // The company details window driven as a user: filling, checks, storing, closing.
 #include "MasterdataTestSupport.h"
 #include "common/TestRegistry.h"
+#include "masterdata/Address.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmOptions.h"
 #include "masterdata/FrmPick.h"
@@ -111,7 +112,9 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingAddress"))->text(), QStringLiteral("1 Dock St\rCobh\r"));
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text(), QStringLiteral("Mary\r"));
         QCOMPARE(w.findChild<QTabWidget*>()->currentIndex(), 0);
-        QCOMPARE(box(w, "TxtTaxName")->maxLength(), 4);
+        box(w, "TxtTaxName")->selectAll();
+        box(w, "TxtTaxName")->insert(QStringLiteral("SALES TAX"));   // typed or pasted: cut at the limit
+        QCOMPARE(box(w, "TxtTaxName")->text(), QStringLiteral("SALE"));
         QVERIFY(msgs->shown.isEmpty());
 
         if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS")) {
@@ -202,6 +205,125 @@ private slots:
         QCOMPARE(SettingsStore::GetNumber(QStringLiteral("REPORTS"), QStringLiteral("RightMargin"), -1), 2.5);
         QCOMPARE(SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("PrintBoxes")),
                  QStringLiteral("0"));
+    }
+
+    void storedValuesLongerThanTheTypingLimitSurviveOk_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("tax rate") << "SalesTaxRate" << QVariant(8.3333333);
+        QTest::newRow("next invoice number") << "NextInvoiceNumber" << QVariant(1234567.0);
+        QTest::newRow("logo path") << "LogoPath"
+                                   << QVariant(QStringLiteral("/srv/shared/") + QString(130, QLatin1Char('l'))
+                                               + QStringLiteral(".bmp"));
+    }
+
+    void storedValuesLongerThanTheTypingLimitSurviveOk()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET %1 = ?").arg(column), {stored});
+        FrmOptions w;
+        w.show();
+        click(w, "CmdOk");
+        QVERIFY(!w.isVisible());
+        QVERIFY(msgs->shown.isEmpty());
+        QCOMPARE(value(QStringLiteral("SELECT %1 FROM [Company Details]").arg(column)), stored);
+    }
+
+    void nextInvoiceNumberMustBeWhole_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");   // 0: refused, the stored number stays
+        QTest::newRow("negative") << "-3" << 0.0;
+        QTest::newRow("fraction") << "1.5" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("beyond an invoice number") << "3e9" << 0.0;
+        QTest::newRow("one") << "1" << 1.0;
+        QTest::newRow("grouped") << "12,345" << 12345.0;
+    }
+
+    void nextInvoiceNumberMustBeWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        const auto next = [] { return value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(); };
+        const double before = next();
+        FrmOptions w;
+        w.show();
+        type(w, "txtCompanyName", QStringLiteral("Renamed"));
+        type(w, "TxtNextInvoiceNumber", typed);
+        box(w, "txtCompanyName")->setFocus();
+        click(w, "CmdOk");
+        if (stored == 0) {
+            QCOMPARE(msgs->prompts(),
+                     QStringList{QStringLiteral("The next invoice number must be a whole number from 1 to 2,147,483,647")});
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.findChild<QTabWidget*>()->currentIndex(), 1);
+            QCOMPARE(w.focusWidget(), box(w, "TxtNextInvoiceNumber"));
+            QCOMPARE(next(), before);
+            QVERIFY(dbText("CompanyName") != QLatin1String("Renamed"));
+            QCOMPARE(CompanyDetails.NextInvoiceNumber, before);
+            w.hide();
+        } else {
+            QVERIFY(msgs->shown.isEmpty());
+            QVERIFY(!w.isVisible());
+            QCOMPARE(next(), stored);
+        }
+    }
+
+    // Leaving the rate field and the address window put their values in effect at once;
+    // answering No to saving takes them back.
+    void discardedRateAndAddressAreTakenBack_data()
+    {
+        QTest::addColumn<bool>("address");
+        QTest::newRow("tax rate") << false;
+        QTest::newRow("address") << true;
+    }
+
+    void discardedRateAndAddressAreTakenBack()
+    {
+        QFETCH(bool, address);
+        // The company has no address yet: the address window makes a new one.
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET AddressId = 0, SalesTaxRate = 12.5"));
+        FrmOptions w;
+        showActive(w);
+        if (address) {
+            QTimer::singleShot(0, &w, [] {
+                auto* a = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!a)
+                    return;
+                a->findChild<QLineEdit*>(QStringLiteral("txtCity"))->setText(QStringLiteral("Cobh"));
+                a->findChild<QPushButton*>(QStringLiteral("CmdOk"))->click();
+            });
+            click(w, "CmdBilladdress");
+            QVERIFY(CompanyDetails.AddressId > 0);
+        } else {
+            w.findChild<QTabWidget*>()->setCurrentIndex(3);
+            type(w, "TxtTaxRate", QStringLiteral("33"));
+            box(w, "TxtTaxName")->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QCOMPARE(CompanyDetails.SalesTaxRate, 33.0);
+        }
+        msgs->answer(Msg::No);
+        click(w, "CmdCancel");
+        QVERIFY(!w.isVisible());
+        QCOMPARE(CompanyDetails.SalesTaxRate, 12.5);
+        QCOMPARE(CompanyDetails.AddressId, 0L);
+    }
+
+    // An address whose row is gone shows as empty, not as the address read before it.
+    void missingAddressShowsEmpty()
+    {
+        AddressRecord other;
+        other.AddressLine1 = QStringLiteral("9 Elsewhere");
+        QVERIFY(AddressGet(AddressWrite(other)));
+        CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET AddressId = 4711"));
+        FrmOptions w;
+        w.show();
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingAddress"))->text(), QString());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblBillingContact"))->text(), QString());
     }
 
     void emptiedNextNumberKeepsTheOldOne()

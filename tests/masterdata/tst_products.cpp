@@ -156,9 +156,9 @@ private slots:
         QVERIFY(msgs->shown.isEmpty());
     }
 
-    void recordCountFailureIsReportedAsZero()
+    void recordCountFailureIsReportedAsMinusOne()
     {
-        QCOMPARE(RecordCount(QStringLiteral("SELECT Missing FROM NoSuchTable")), qint64(0));
+        QCOMPARE(RecordCount(QStringLiteral("SELECT Missing FROM NoSuchTable")), qint64(-1));
         QCOMPARE(msgs->shown.size(), 1);
         QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
         QVERIFY2(msgs->last().prompt.contains(QLatin1String("NoSuchTable")), qPrintable(msgs->last().prompt));

@@ -100,7 +100,8 @@ private slots:
         for (const auto& b : boxes) {
             QLineEdit* e = box(w, b.name);
             QVERIFY2(e, b.name);
-            QCOMPARE(e->maxLength(), b.maxLength);
+            e->insert(QString(70, QLatin1Char('7')));   // typed or pasted: cut at the limit
+            QCOMPARE(e->text().size(), b.maxLength);
             QCOMPARE(e->accessibleName(), QString::fromLatin1(b.label));
             bool hasBuddyLabel = false;
             for (QLabel* l : w.findChildren<QLabel*>())
@@ -186,8 +187,8 @@ private slots:
             [&] {
                 QCOMPARE(w.windowTitle(), QStringLiteral("Product - New Product"));
                 type(w, "txtProductName", QStringLiteral("Tea \"n\" Biscuits"));
-                type(w, "txtProductRef", QStringLiteral(" o'tea "));
-                QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral(" O'TEA "));
+                type(w, "txtProductRef", QStringLiteral(" o'Tea "));
+                QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral(" o'Tea "));   // as typed
                 type(w, "TxtUnitPrice", QStringLiteral("1234.5"));
                 w.findChild<QCheckBox*>(QStringLiteral("ChkTaxable"))->setFocus();
                 QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("ChkTaxable")), Qt::Key_Return);
@@ -197,9 +198,71 @@ private slots:
             },
             [&] { w.ProductNew(); });
         QCOMPARE(msgs->prompts(), QStringList());
-        QCOMPARE(productRows(), QStringList{QStringLiteral("O'TEA|Tea \"n\" Biscuits|1234.5|1")});
+        QCOMPARE(productRows(), QStringList{QStringLiteral("o'Tea|Tea \"n\" Biscuits|1234.5|1")});
         QCOMPARE(box(w, "TxtUnitPrice")->text(), QStringLiteral("1,234.50"));
         QVERIFY(w.DataChanged);
+    }
+
+    void pricesAreStoredWholeAndShownToTheCent_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");   // when the product is opened again
+        QTest::newRow("grouped") << "1234.5" << 1234.5 << "1,234.50";
+        QTest::newRow("longer formatted than typed") << "123456789.99" << 123456789.99 << "123,456,789.99";
+        QTest::newRow("whole") << "1000000" << 1000000.0 << "1,000,000.00";
+    }
+
+    // Also opening the product and saving it again keeps the price.
+    void pricesAreStoredWholeAndShownToTheCent()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const qlonglong id = addProduct(QStringLiteral("TEA"), QStringLiteral("Tea"), 1, false);
+        const auto price = [id] {
+            return MasterdataTest::value(QStringLiteral("SELECT UnitPrice FROM Products WHERE ProductId = ?"), {id})
+                .toDouble();
+        };
+        FrmProducts first;
+        QString afterCheck;
+        whileShown(
+            first,
+            [&] {
+                type(first, "TxtUnitPrice", typed);
+                click(first, "CmdOk");
+                afterCheck = box(first, "TxtUnitPrice")->text();
+            },
+            [&] { first.ProductPick(long(id)); });
+        QCOMPARE(afterCheck, shown);
+        QCOMPARE(price(), stored);
+
+        ProductsView->Requery();
+        FrmProducts again;
+        QString reopened;
+        whileShown(
+            again,
+            [&] {
+                reopened = box(again, "TxtUnitPrice")->text();
+                click(again, "CmdOk");
+            },
+            [&] { again.ProductPick(long(id)); });
+        QCOMPARE(reopened, shown);
+        QCOMPARE(price(), stored);
+        QCOMPARE(msgs->prompts(), QStringList());
+    }
+
+    // A reference whose uniqueness cannot be counted is not taken for a free one.
+    void uncountedReferenceIsRefused()
+    {
+        FrmProducts w;
+        box(w, "txtProductRef")->setText(QStringLiteral("TEA"));
+        box(w, "txtProductName")->setText(QStringLiteral("Tea"));
+        box(w, "TxtUnitPrice")->setText(QStringLiteral("1"));
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Products RENAME COLUMN ProductRef TO Reference"));
+        QVERIFY(!w.ProductValidate());
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
     }
 
     void existingProductIsUpdatedInPlace()
@@ -219,13 +282,13 @@ private slots:
                 type(w, "txtProductName", QStringLiteral("Green Tea"));
                 click(w, "CmdDefault");   // its own reference does not count as taken
                 QCOMPARE(box(w, "txtProductRef")->text(), QStringLiteral("GREENT"));
-                type(w, "txtProductRef", QStringLiteral("tea"));
+                type(w, "txtProductRef", QStringLiteral("Tea"));
                 type(w, "TxtUnitPrice", QStringLiteral("2,000"));
                 click(w, "CmdOk");
             },
             [&] { w.ProductPick(long(id)); });
         QCOMPARE(msgs->prompts(), QStringList());
-        QCOMPARE(productRows(), (QStringList{QStringLiteral("FIRST|First|1|0"), QStringLiteral("TEA|Green Tea|2000|1"),
+        QCOMPARE(productRows(), (QStringList{QStringLiteral("FIRST|First|1|0"), QStringLiteral("Tea|Green Tea|2000|1"),
                                              QStringLiteral("LAST|Last|3|0")}));
         QVERIFY(w.DataChanged);
     }

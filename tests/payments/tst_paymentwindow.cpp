@@ -267,6 +267,34 @@ private slots:
         QCOMPARE(totalPayments(credit), -30.0);
     }
 
+    // Amounts of a million and more are longer formatted than what may be typed: filled
+    // in by the program, they stay whole.
+    void autoFillOfAMillion()
+    {
+        const qlonglong c = addCustomer(QStringLiteral("Big Buyer"));
+        const qlonglong large = addInvoice(c, 1, 1000000.09);
+        const qlonglong small = addInvoice(c, 2, 0.5);
+        FrmPayments w;
+        whileShown(
+            w,
+            [&] {
+                button(w, "CmdAutoFill")->click();
+                QCOMPARE(box(w, "TxtPaymentAmount")->text(), QStringLiteral("$1,000,000.59"));
+                QCOMPARE(w.paidBox(1)->text(), QStringLiteral("$1,000,000.09"));
+                QCOMPARE(label(w, "LblUnallocated"), QStringLiteral("$0.00"));
+                QVERIFY(button(w, "CmdPost")->isEnabled());
+                retype(box(w, "TxtPaymentAmount"), QStringLiteral("10000000000.99"));
+                QCOMPARE(box(w, "TxtPaymentAmount")->text(), QStringLiteral("10000000000."));   // the typing limit
+                retype(box(w, "TxtPaymentAmount"), QStringLiteral("1000000.59"));
+                button(w, "CmdPost")->click();
+                QVERIFY(!w.isVisible());
+            },
+            [&] { w.CustomerPick(long(c)); });
+        QVERIFY(msgs->prompts().isEmpty());
+        QCOMPARE(totalPayments(large), 1000000.09);
+        QCOMPARE(totalPayments(small), 0.5);
+    }
+
     void checksBeforePosting_data()
     {
         QTest::addColumn<QString>("amount");
