@@ -1,6 +1,7 @@
 #include "InvoiceLineGrid.h"
 #include "platform/Formats.h"
 #include "platform/Twips.h"
+#include "shell/FormParts.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
 #include <QApplication>
@@ -223,9 +224,10 @@ void InvoiceLineGrid::buildEditBar()
         connect(box, &QLineEdit::textChanged, this, [this, cell](const QString& t) { onBoxChanged(cell, t); });
         m_boxes[c] = box;
     }
-    m_boxes[Text]->setMaxLength(60);
-    m_boxes[Quantity]->setMaxLength(20);
-    m_boxes[Price]->setMaxLength(13);
+    // Typing limits only: a stored line or price longer than what may be typed shows whole.
+    FormParts::entryLimit(m_boxes[Text], 60);
+    FormParts::entryLimit(m_boxes[Quantity], 20);
+    FormParts::entryLimit(m_boxes[Price], 13);
     m_boxes[Taxable]->setMaxLength(1);
     for (int c = 0; c < 3; ++c)
         setTabOrder(m_boxes[c], m_boxes[c + 1]);
@@ -518,7 +520,7 @@ void InvoiceLineGrid::setTaxName(const QString& name)
     m_boxes[Taxable]->setAccessibleName(name);
 }
 
-void InvoiceLineGrid::setTextMaxLength(int n) { m_boxes[Text]->setMaxLength(n); }
+void InvoiceLineGrid::setTextMaxLength(int n) { FormParts::entryLimit(m_boxes[Text], n); }
 void InvoiceLineGrid::setTaxableMaxLength(int n) { m_boxes[Taxable]->setMaxLength(n); }
 
 void InvoiceLineGrid::setReadOnly(bool readOnly)

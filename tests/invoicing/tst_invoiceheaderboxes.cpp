@@ -1,5 +1,5 @@
-// The invoice window's header boxes hold what the program puts there whole; only typing
-// is held to their lengths.
+// The invoice window's header and line boxes hold what the program puts there whole; only
+// typing is held to their lengths.
 #include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
@@ -66,6 +66,35 @@ private slots:
             [&] { w.InvoiceNew(); });
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT Discount FROM Invoices")).toDouble(), 12.34567);
         QCOMPARE(typedDiscount, QStringLiteral("12.345"));   // typing stops at six characters
+    }
+
+    // A stored line whose price is longer than may be typed is shown and saved again whole.
+    void storedLineIsShownWhole()
+    {
+        const qlonglong customer = MasterdataTest::insert(
+            QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('REFUND', 'Refund')"));
+        const qlonglong id = MasterdataTest::insert(
+            QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, TaxRate, Discount, "
+                           "TotalPayments) VALUES (5, ?, '2026-03-01', 0, 0, 0)"),
+            {customer});
+        CompanyDb->Execute(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, "
+                                          "taxable) VALUES (?, 'Credit', 1, -2147483647, 0)"),
+                           {id});
+        InvoicesView->Requery();
+        FrmInvoices w;
+        w.pickCustomer = [customer] { return long(customer); };
+        w.pickProduct = [] { return -99L; };
+        whileShown(
+            w,
+            [&] {
+                QCOMPARE(w.grid()->editBox(InvoiceLineGrid::Price)->text(), QStringLiteral("-2147483647.00"));
+                retype(w.grid()->editBox(InvoiceLineGrid::Text), QStringLiteral("Credit note"));
+                w.findChild<QAction*>(QStringLiteral("MnuSave"))->trigger();
+                QCOMPARE(msgs->prompts(), QStringList());
+            },
+            [&] { w.InvoicePick(long(id)); });
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT UnitPrice FROM [Invoice Details]")).toDouble(),
+                 -2147483647.0);
     }
 };
 
