@@ -47,6 +47,29 @@ QString commandLineOf(const QStringList& args)
 
 namespace Startup {
 
+std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
+{
+    std::unique_ptr<frmMain> main;
+    try {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+        auto splash = std::make_unique<frmAbout>();
+        splash->setModal(false);
+        splash->show();
+        QApplication::processEvents();
+
+        main = std::make_unique<frmMain>(commandLineOf(arguments));
+        // The invoice editor's own look-up list, apart from the one the menus use.
+        PickList = new FrmPick(main.get());
+        main->show();
+        QApplication::processEvents();
+        splash.reset();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("STA004"));
+    }
+    return main;
+}
+
 int Main(int argc, char* argv[])
 {
     QElapsedTimer sinceStart;
@@ -62,31 +85,15 @@ int Main(int argc, char* argv[])
         return 0;
     instance.listen();
 
-    std::unique_ptr<frmMain> main;
-    try {
-        QDir::setCurrent(QCoreApplication::applicationDirPath());
-        app.installEventFilter(new ContextHelpFilter(&app));
-
-        auto splash = std::make_unique<frmAbout>();
-        splash->setModal(false);
-        splash->show();
-        QApplication::processEvents();
-
-        main = std::make_unique<frmMain>(commandLineOf(QCoreApplication::arguments()));
-        // The invoice editor's own look-up list, apart from the one the menus use.
-        PickList = new FrmPick(main.get());
-        main->show();
-        QApplication::processEvents();
-        splash.reset();
-
+    app.installEventFilter(new ContextHelpFilter(&app));
+    std::unique_ptr<frmMain> main = MainWindowStart(QCoreApplication::arguments());
+    if (main) {
         QObject::connect(&instance, &SingleInstance::activationRequested, main.get(), [w = main.get()] {
             if (w->isMinimized())
                 w->showNormal();
             w->raise();
             w->activateWindow();
         });
-    } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("STA004"));
     }
     QApplication::restoreOverrideCursor();
     if (!main)
