@@ -38,10 +38,14 @@ protected:
     }
 };
 
-QString commandLineOf(const QStringList& args)
+// The arguments after the program's name, as one text. A file named relative to the folder
+// the program was started in is made absolute, since the program then works in its own folder.
+QString commandLineOf(const QStringList& args, const QString& startFolder)
 {
-    // The arguments after the program's name, as one text.
-    return args.mid(1).join(QLatin1Char(' '));
+    const QString text = args.mid(1).join(QLatin1Char(' '));
+    if (text.isEmpty() || text == QLatin1String("-de") || !QDir::isRelativePath(text))
+        return text;
+    return QDir::cleanPath(QDir(startFolder).absoluteFilePath(text));
 }
 }
 
@@ -51,6 +55,7 @@ std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
 {
     std::unique_ptr<frmMain> main;
     try {
+        const QString commandLine = commandLineOf(arguments, QDir::currentPath());
         QDir::setCurrent(QCoreApplication::applicationDirPath());
 
         auto splash = std::make_unique<frmAbout>();
@@ -58,7 +63,7 @@ std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
         splash->show();
         QApplication::processEvents();
 
-        main = std::make_unique<frmMain>(commandLineOf(arguments));
+        main = std::make_unique<frmMain>(commandLine);
         // The invoice editor's own look-up list, apart from the one the menus use.
         PickList = new FrmPick(main.get());
         main->show();

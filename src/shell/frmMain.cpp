@@ -223,8 +223,13 @@ bool frmMain::CheckForDatabase()
     bool result = false;
     try {
         DatabasePath.clear();
-        if (IsCompanyDatabaseFile(m_commandLine))
+        if (IsCompanyDatabaseFile(m_commandLine)) {
             DatabasePath = m_commandLine;
+        } else if (m_commandLine.right(3).toUpper() == QLatin1String("TVL")) {
+            // The user named a company database that is not there: say so before falling
+            // back to the last one used.
+            ErrorReport(QStringLiteral("Can't open database: ") + m_commandLine);
+        }
         if (DatabasePath.isEmpty()) {
             const QString last = SettingsStore::GetSetting(QStringLiteral("DATABASE"),
                                                            QStringLiteral("LAST_OPENED_DATABASE0"), RecentList::kEmpty);

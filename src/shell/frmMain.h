@@ -15,7 +15,7 @@ class frmMain : public QMainWindow
     Q_OBJECT
 public:
     // commandLine: the program's arguments as one text ("-de" shows the developer menu,
-    // anything else may name a company database to open).
+    // anything else may name a company database to open, by its absolute path).
     explicit frmMain(const QString& commandLine, QWidget* parent = nullptr);
     ~frmMain() override;
 

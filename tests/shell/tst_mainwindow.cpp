@@ -14,6 +14,7 @@
 #include "shell/Startup.h"
 #include "shell/frmMain.h"
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -154,6 +155,57 @@ private slots:
         for (const char* item : kDataItems)
             QVERIFY2(enabled(w, item), item);
         QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join(QLatin1Char('|'))));
+    }
+
+    // The program is started in a folder with a file name relative to it: that file opens,
+    // although the program works in its own folder afterwards.
+    void commandLineRelativeToStartFolder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // after the program's name
+        QTest::addColumn<QString>("expectedFile");    // in the start folder; empty: the last used
+        QTest::addColumn<QString>("expectedPrompt");  // "%1" stands for the start folder
+        QTest::newRow("file name") << QStringList{"c.tvl"} << "c.tvl" << "";
+        QTest::newRow("path with dots") << QStringList{"./sub/../c.tvl"} << "c.tvl" << "";
+        QTest::newRow("name with a blank, unquoted") << QStringList{"my", "co.tvl"} << "my co.tvl" << "";
+        QTest::newRow("absolute path") << QStringList{"%1/c.tvl"} << "c.tvl" << "";
+        QTest::newRow("missing file is reported") << QStringList{"gone.tvl"} << ""
+                                                  << "Can't open database: %1/gone.tvl";
+        QTest::newRow("developer switch") << QStringList{"-de"} << "" << "";
+    }
+
+    void commandLineRelativeToStartFolder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedFile);
+        QFETCH(QString, expectedPrompt);
+        QTemporaryDir startDir;
+        const QString start = QFileInfo(startDir.path()).canonicalFilePath();
+        QDir(start).mkdir(QStringLiteral("sub"));
+        makeCompany(startDir, QStringLiteral("c.tvl"), QStringLiteral("c.tvl"));
+        makeCompany(startDir, QStringLiteral("my co.tvl"), QStringLiteral("my co.tvl"));
+        SettingsStore::SaveSetting(QStringLiteral("DATABASE"), QStringLiteral("LAST_OPENED_DATABASE0"),
+                                   makeCompany(*dir, QStringLiteral("last.tvl"), QStringLiteral("Last Used")));
+        for (QString& a : arguments)
+            a.replace(QLatin1String("%1"), start);
+
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(start));
+        std::unique_ptr<frmMain> w = Startup::MainWindowStart(QStringList{QStringLiteral("Tavrel")} + arguments);
+        QDir::setCurrent(before);
+        QVERIFY(w);
+
+        QVERIFY(CompanyDb);
+        if (expectedFile.isEmpty()) {
+            QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Last Used"));
+        } else {
+            QCOMPARE(CompanyDetails.CompanyName, expectedFile);
+            QCOMPARE(w->DatabasePath, start + QLatin1Char('/') + expectedFile);
+            QCOMPARE(RecentList::load().first(), w->DatabasePath);
+        }
+        QCOMPARE(msgs->prompts(),
+                 expectedPrompt.isEmpty() ? QStringList() : QStringList{expectedPrompt.arg(start)});
+        QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuUtilities"))->isVisible(),
+                 arguments == QStringList{QStringLiteral("-de")});
     }
 
     void developerMenu_data()
