@@ -3,6 +3,7 @@
 #include "Startup.h"
 #include "System.h"
 #include "frmAbout.h"
+#include "CompanyWindows.h"
 #include "FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
@@ -282,14 +283,21 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
 
         // Everything is read before anything global changes, so a failure leaves the
         // previous company open and whole.
-        if (CompanyDatabase::isOpenDatabase(DBPath))
+        if (CompanyDatabase::isOpenDatabase(DBPath)) {
+            if (!CompanyWindows::closeAll(this))
+                return false;
             CompanyDatabase::closeAll();
+        }
         CompanyDatabase::Opened opened = CompanyDatabase::open(DBPath);
         if (!opened.hasCompanyDetails) {
             ErrorReport(QStringLiteral("Cant find company data"));
             noDatabaseUnlessOpen();
             return false;
         }
+        // No window may go on with the rows and ids of the company being replaced. One
+        // whose user keeps unsaved changes keeps that company open.
+        if (CompanyDb && !CompanyWindows::closeAll(this))
+            return false;
 
         if (DBPath != RecentDatabases[0]) {
             const QStringList current = {RecentDatabases[0], RecentDatabases[1], RecentDatabases[2], RecentDatabases[3]};

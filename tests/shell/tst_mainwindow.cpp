@@ -8,12 +8,15 @@
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmPick.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
 #include "shell/Startup.h"
 #include "shell/frmMain.h"
 #include <QCryptographicHash>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -314,6 +317,89 @@ private slots:
         QCOMPARE(fileHash(bad), before);
         QCOMPARE(RecentList::load(), recentBefore);
         QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The windows of a company close when another company (or none) takes its place, so
+    // no list goes on acting on the ids of the old one; a failed open leaves them alone.
+    void companyChangeClosesItsWindows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("expectedCompany");   // empty: none open
+        QTest::newRow("another company") << "other" << true << "Beta";
+        QTest::newRow("same company again") << "same" << true << "Alpha";
+        QTest::newRow("reopening leaves none") << "none" << true << "";
+        QTest::newRow("failed open") << "missing" << false << "Alpha";
+    }
+
+    void companyChangeClosesItsWindows()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, closed);
+        QFETCH(QString, expectedCompany);
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        const QString b = makeCompany(*dir, QStringLiteral("b.tvl"), QStringLiteral("Beta"));
+        frmMain w(a);
+        w.show();
+        // The menu's browse list, the editor's own list browsing, and any other window.
+        w.findChild<QAction*>(QStringLiteral("mnuCustomers"))->trigger();
+        FrmPick* menuList = DefaultPickIfMade();
+        QVERIFY(menuList && menuList->isVisible());
+        PickList = new FrmPick(&w);
+        QVERIFY(PickList->PickItems(5, false));
+        QDialog other(&w);
+        other.show();
+        QVERIFY(PickList->isVisible() && other.isVisible());
+
+        msgs->clear();
+        if (change == QLatin1String("other")) {
+            QVERIFY(w.OpenCompanyDatabase(b, false));
+        } else if (change == QLatin1String("same")) {
+            QVERIFY(w.OpenCompanyDatabase(a, false));
+        } else if (change == QLatin1String("none")) {
+            CompanyDb->Execute(QStringLiteral("DELETE FROM [Company Details]"));
+            QVERIFY(!w.OpenCompanyDatabase(a, false));
+            QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Cant find company data")});
+        } else {
+            QVERIFY(!w.OpenCompanyDatabase(dir->filePath(QStringLiteral("gone.tvl")), false));
+        }
+
+        QCOMPARE(!menuList->isVisible(), closed);
+        QCOMPARE(!menuList->isLoaded(), closed);
+        QCOMPARE(!PickList->isVisible(), closed);
+        QCOMPARE(!PickList->isLoaded(), closed);
+        QCOMPARE(!other.isVisible(), closed);
+        QVERIFY(w.isVisible());
+        QCOMPARE(bool(CompanyDb), !expectedCompany.isEmpty());
+        if (!expectedCompany.isEmpty())
+            QCOMPARE(CompanyDetails.CompanyName, expectedCompany);
+        menuList->Unload();
+    }
+
+    // A window whose user keeps unsaved changes stays, and so does its company.
+    void windowThatStaysKeepsItsCompany()
+    {
+        struct KeepsChanges : QDialog
+        {
+            using QDialog::QDialog;
+            void closeEvent(QCloseEvent* e) override { e->ignore(); }
+        };
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        const QString b = makeCompany(*dir, QStringLiteral("b.tvl"), QStringLiteral("Beta"));
+        frmMain w(a);
+        const QString title = w.windowTitle();
+        KeepsChanges editor(&w);
+        editor.show();
+        QVERIFY(!w.OpenCompanyDatabase(b, false));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(CompanyDb->path(), a);
+        QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Alpha"));
+        QCOMPARE(w.DatabasePath, a);
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(RecentList::load().first(), a);
+        // The other file is not left held.
+        auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+        QVERIFY(ws->OpenDatabase(b, true, false, QStringLiteral(";pwd=419TQW")));
     }
 
     void recentListOrder_data()
