@@ -515,6 +515,10 @@ void frmMain::mnuHelpAbout_Click()
 
 void frmMain::mnuDeleteRegSettings_Click()
 {
+    // Open windows write their settings as they close: they close first, so nothing
+    // comes back after the sections are gone.
+    if (!CompanyWindows::closeAll(this))
+        return;
     for (const char* section : {"DATABASE", "RPT", "REPORTS", "SETTINGS"}) {
         try {
             SettingsStore::DeleteSetting(QString::fromLatin1(section));

@@ -587,6 +587,29 @@ private slots:
                  QStringLiteral("/tmp/out.txt"));
     }
 
+    // Windows that keep settings are closed before the sections go, so none writes back.
+    void deleteRegSettingsLeavesNothingWrittenBack()
+    {
+        SettingsStore::SaveSetting(QStringLiteral("DATABASE"), QStringLiteral("LAST_OPENED_DATABASE0"),
+                                   makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha")));
+        SettingsStore::SaveSetting(QStringLiteral("Settings"), QStringLiteral("ShowGrid"), QStringLiteral("1"));
+        frmMain w(QStringLiteral("-de"));
+        QVERIFY(CompanyDb);
+        w.show();
+        w.findChild<QAction*>(QStringLiteral("mnuCustomers"))->trigger();
+        FrmPick* list = DefaultPickIfMade();
+        QVERIFY(list && list->isVisible());
+
+        w.findChild<QAction*>(QStringLiteral("mnuDeleteRegSettings"))->trigger();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Reg Settings Deleted")});
+        QVERIFY(!list->isVisible());
+        QVERIFY(!w.isVisible());
+        for (const char* key : {"ShowGrid", "MainLeft"})
+            QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Settings"), QString::fromLatin1(key), QStringLiteral("none")),
+                     QStringLiteral("none"));
+        QCOMPARE(RecentList::load(), QStringList(4, RecentList::kEmpty));
+    }
+
     void missingLogoHidesLogoArea()
     {
         const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
