@@ -21,11 +21,13 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -385,12 +387,21 @@ void frmMain::MnuDB_Click(int index)
     }
 }
 
+QString frmMain::dialogFolder() const
+{
+    // Company databases are the user's documents, usually kept together: the program's
+    // own folder is no place for them.
+    if (CompanyDb && !DatabasePath.isEmpty())
+        return QFileInfo(DatabasePath).absolutePath();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 void frmMain::MnuFileOpen_Click()
 {
     try {
         FileDialogRequest r;
         r.title = QStringLiteral("Open Company Database");
-        r.folder = ProgramFolder::path();
+        r.folder = dialogFolder();
         r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
         const QString chosen = dialogService().openFile(this, r);
         if (chosen.isEmpty())
@@ -412,7 +423,7 @@ void frmMain::MnuNewCompanyDatabase_Click()
         }
         FileDialogRequest r;
         r.title = QStringLiteral("New Company Database");
-        r.folder = ProgramFolder::writableFolder();
+        r.folder = dialogFolder();
         r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
         r.proposedName = QStringLiteral("MyCompanyDatabase");
         r.helpContext = 495;

@@ -66,6 +66,9 @@ private:
     // After a failed open: when no company is open any more, show the no-database state.
     void noDatabaseUnlessOpen();
     void notCodedYet();
+    // Where the open and new file dialogs start: the open company's folder, else the
+    // user's documents.
+    QString dialogFolder() const;
     QAction* menuAction(const char* name) const;
 
     QString m_commandLine;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -475,6 +476,33 @@ private slots:
         QCOMPARE(dialogs.requests.size(), 2);
         QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("Open Company Database"));
         QCOMPARE(dialogs.requests.at(0).filter, QStringLiteral("Data Files (*.tvl)"));
+    }
+
+    // Both file dialogs start where the open company is, else in the user's documents.
+    void fileDialogsStartInCompanyFolder_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("companyOpen");
+        QTest::newRow("open, company open") << "MnuFileOpen" << true;
+        QTest::newRow("new, company open") << "MnuNewCompanyDatabase" << true;
+        QTest::newRow("open, none open") << "MnuFileOpen" << false;
+        QTest::newRow("new, none open") << "MnuNewCompanyDatabase" << false;
+    }
+
+    void fileDialogsStartInCompanyFolder()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, companyOpen);
+        QDir(dir->path()).mkdir(QStringLiteral("books"));
+        const QString a = makeCompany(*dir, QStringLiteral("books/a.tvl"), QStringLiteral("Alpha"));
+        frmMain w(companyOpen ? a : QString());
+        QCOMPARE(bool(CompanyDb), companyOpen);
+        ScriptedDialogs dialogs;
+        w.findChild<QAction*>(item)->trigger();
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(QDir(dialogs.requests.at(0).folder),
+                 QDir(companyOpen ? dir->filePath(QStringLiteral("books"))
+                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     }
 
     void newDatabase_data()
