@@ -51,6 +51,9 @@ int SaveChangesAsk();
 int ConfirmAsk(const QString& prompt);
 // Shows the company logo on the main window, or hides the logo area.
 void LogoShow();
+// Shows the open company's name in the main window's caption and working area again,
+// after the name was stored under a new value.
+void CompanyNameShow();
 // What a Help button or toolbar key does: the window takes the focus and gets F1, so the
 // page of its help context opens. Failures are ignored.
 void HelpKeySend(QWidget* window);

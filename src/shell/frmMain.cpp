@@ -266,9 +266,17 @@ bool frmMain::CheckForDatabase()
 
 void frmMain::setCaptionOpen(bool atStartUp)
 {
+    m_captionAtStartUp = atStartUp;
     static_cast<MainClientArea*>(centralWidget())->setCompany(CompanyDetails.CompanyName);
     setWindowTitle(AppInfo::description() + (atStartUp ? QStringLiteral(" - Main Menu - ") : QStringLiteral(" - "))
                    + CompanyDetails.CompanyName);
+}
+
+void frmMain::CompanyNameShow()
+{
+    // A rename keeps the caption's form; it only changes the name in it.
+    if (CompanyDb)
+        setCaptionOpen(m_captionAtStartUp);
 }
 
 bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)

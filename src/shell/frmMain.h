@@ -31,6 +31,8 @@ public:
     void ButtonClick(const QString& key);
     // Shows the logo below the toolbar, or hides the logo area for a null picture.
     void showLogo(const QPixmap& picture);
+    // Shows the open company's name (caption and working area) as it now stands.
+    void CompanyNameShow();
     const QString& commandLine() const { return m_commandLine; }
 
 public slots:
@@ -79,4 +81,5 @@ private:
     QAction* m_fileBar2 = nullptr;
     QAction* MnuDB[4] = {nullptr, nullptr, nullptr, nullptr};
     bool m_endWithoutSaving = false;
+    bool m_captionAtStartUp = false;   // the caption names the main menu
 };

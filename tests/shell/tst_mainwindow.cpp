@@ -1,6 +1,7 @@
 // The main window driven as a user works it: start-up choice of database, open and new,
 // the recent list, failures that must leave the open company alone, menus and toolbar.
 #include "common/Fixtures.h"
+#include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -12,6 +13,7 @@
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
+#include "shell/MainClientArea.h"
 #include "shell/Startup.h"
 #include "shell/frmMain.h"
 #include <QCryptographicHash>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -559,6 +562,47 @@ private slots:
         QVERIFY(msgs->last().prompt.startsWith(QStringLiteral("MAI009-")));
         CompanyDatabase::closeAll();
         QCOMPARE(fileHash(a), before);
+    }
+
+    // Renaming the company in its details window shows the new name at once.
+    void renamedCompanyShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("openedLater");
+        QTest::addColumn<QString>("captionStart");
+        QTest::newRow("opened at start-up") << false << "Tavrel Invoicing - Main Menu - ";
+        QTest::newRow("opened from the menu") << true << "Tavrel Invoicing - ";
+    }
+
+    void renamedCompanyShowsAtOnce()
+    {
+        QFETCH(bool, openedLater);
+        QFETCH(QString, captionStart);
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        frmMain w(openedLater ? QString() : a);
+        if (openedLater)
+            QVERIFY(w.OpenCompanyDatabase(a, false));
+        w.show();
+        // The window is made and shown by the menu item: the user acts once it is up.
+        bool shown = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &w, [&] {
+            auto* details = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!details || details->objectName() != QLatin1String("FrmOptions"))
+                return;
+            user.stop();
+            shown = true;
+            ModalDriver::type(*details, "txtCompanyName", QStringLiteral("Alpha & Sons"));
+            ModalDriver::click(*details, "CmdOk");
+            if (details->isVisible())
+                details->QDialog::done(QDialog::Rejected);
+        });
+        user.start(10);
+        w.findChild<QAction*>(QStringLiteral("mnuCompanyDetails"))->trigger();
+        user.stop();
+        QVERIFY(shown);
+        QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join(QLatin1Char('|'))));
+        QCOMPARE(w.windowTitle(), captionStart + QStringLiteral("Alpha & Sons"));
+        QCOMPARE(w.findChild<MainClientArea*>()->company(), QStringLiteral("Alpha & Sons"));
     }
 
     void templateGuard()
