@@ -501,6 +501,7 @@ bool FrmOptions::CompanyDetailsCommit()
         c.RightMargin = Formats::parseNumber(TxtRightMargin->text(), nullptr);
         if (!SaveCompanyDetails())
             return false;
+        CompanyNameShow();
         PrintSettings.PrintLogo = ChkPrintLogo->isChecked() ? 1 : 0;
         PrintSettings.PrintBoxes = ChkPrintBoxes->isChecked() ? 1 : 0;
         PrintSettings.FixedFont = m_fixedFont;

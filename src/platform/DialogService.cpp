@@ -2,7 +2,9 @@
 #include "AppInfo.h"
 #include "HelpService.h"
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
 
@@ -38,9 +40,17 @@ private:
         if (request.helpContext > 0) {
             const QString helpFile = AppInfo::exeName() + QStringLiteral(".hlp");
             const long context = request.helpContext;
+            auto showHelp = [&dialog, helpFile, context] { HelpService::showContext(helpFile, context, &dialog); };
             auto* f1 = new QShortcut(QKeySequence::HelpContents, &dialog);
-            QObject::connect(f1, &QShortcut::activated, &dialog,
-                             [&dialog, helpFile, context] { HelpService::showContext(helpFile, context, &dialog); });
+            QObject::connect(f1, &QShortcut::activated, &dialog, showHelp);
+            // The desktop's own dialog takes no extra button: ours does.
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+                QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+                help->setObjectName(QStringLiteral("CmdHelp"));
+                help->setAutoDefault(false);
+                QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, showHelp);
+            }
         }
         if (dialog.exec() != QDialog::Accepted)
             return QString();

@@ -127,6 +127,11 @@ void setContext(QWidget* w, long context)
         w->setProperty(kContextProperty, QVariant::fromValue<qlonglong>(context));
 }
 
+bool isHelpWindow(const QWidget* w)
+{
+    return w && w == g_browser.data();
+}
+
 void setViewer(Viewer viewer)
 {
     g_viewer = viewer;

@@ -17,6 +17,9 @@ void showContext(const QString& helpFile, long context, QWidget* owner = nullptr
 long contextOf(const QWidget* w);
 void setContext(QWidget* w, long context);
 
+// True for the help browser's window, which belongs to no company database.
+bool isHelpWindow(const QWidget* w);
+
 // Test hook: when set, called instead of opening the browser.
 using Viewer = void (*)(const QString& page);
 void setViewer(Viewer viewer);

@@ -1,16 +1,58 @@
 #include "SingleInstance.h"
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTimer>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
 const QByteArray kActivate = "activate\n";
+const QByteArray kActivated = "activated\n";
+// Room in a local socket address, with a little to spare.
+constexpr int kMaxSocketPath = 100;
+
+QString accountName()
+{
+    if (const passwd* account = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER");
 }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), m_name(key + QStringLiteral("-") + QString::number(::getuid()))
+// Only plain characters in the file name, whatever the display or user is called.
+QString plain(const QString& text)
 {
+    QString s = text;
+    return s.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
 }
+
+QString socketName(const QString& key)
+{
+    // The runtime folder belongs to the user's login; the display tells apart two desktop
+    // sessions of one user that share it.
+    QString name = key + QLatin1Char('-') + plain(accountName()) + QLatin1Char('-') + QString::number(::getuid());
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    if (!display.isEmpty())
+        name += QLatin1Char('-') + plain(display);
+
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        const QString path = QDir(runtime).filePath(name);
+        if (path.toLocal8Bit().size() <= kMaxSocketPath)
+            return path;
+    }
+    // Without a runtime folder the name goes to the shared temporary folder, where the
+    // user's name and id keep it apart from other users.
+    return QDir(QDir::tempPath()).filePath(name);
+}
+}
+
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_name(socketName(key)) {}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -21,9 +63,26 @@ bool SingleInstance::activateRunningCopy(int timeoutMs)
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(kActivate);
-    socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    return true;
+    socket.flush();
+
+    // Wait for the first copy to say it came forward; events keep running meanwhile.
+    QByteArray answer;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        if (answer.contains(kActivated))
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!answer.contains(kActivated))
+        loop.exec();
+    answer += socket.readAll();
+    socket.abort();
+    return answer.contains(kActivated);
 }
 
 bool SingleInstance::listen()
@@ -31,7 +90,7 @@ bool SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {
-        // A copy that crashed leaves its socket file behind; nobody answered on it.
+        // A copy that crashed or hung leaves its socket behind; nobody answers on it.
         QLocalServer::removeServer(m_name);
         if (!m_server->listen(m_name))
             return false;
@@ -39,9 +98,11 @@ bool SingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().contains("activate"))
-                    emit activationRequested();
-                s->deleteLater();
+                if (!s->readAll().contains("activate"))
+                    return;
+                s->write(kActivated);
+                s->flush();
+                emit activationRequested();
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }

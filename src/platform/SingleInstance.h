@@ -4,19 +4,23 @@
 
 class QLocalServer;
 
-// One running copy per user: the first copy listens on a local socket; a later copy
-// finds it, asks it to bring its main window forward and ends.
+// One running copy per user and desktop session: the first copy listens on a local socket
+// named for the user and the session; a later copy of the same session finds it, asks it
+// to bring its main window forward and ends. Copies of other users or sessions never meet.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // key: what identifies "the same program" (the executable's name); the user's id is added.
+    // key: what identifies "the same program" (the executable's name); the user and the
+    // session (runtime folder, display) are added.
     explicit SingleInstance(const QString& key, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another copy answered (and was asked to activate itself).
-    bool activateRunningCopy(int timeoutMs = 500);
-    // Starts listening for later copies. False when that is impossible.
+    // True only when another copy answered that it came forward; a copy that cannot be
+    // reached, or does not answer in time, counts as none.
+    bool activateRunningCopy(int timeoutMs = 1500);
+    // Starts listening for later copies, taking the name over from a copy that no longer
+    // answers. False when that is impossible.
     bool listen();
     QString serverName() const { return m_name; }
 

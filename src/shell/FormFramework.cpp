@@ -322,3 +322,9 @@ void LogoShow()
         ErrorReport(QString(), QString(), 0, QStringLiteral("STA012"));
     }
 }
+
+void CompanyNameShow()
+{
+    if (frmMain* main = mainWindow())
+        main->CompanyNameShow();
+}

@@ -9,6 +9,7 @@ class MainClientArea : public QWidget
 public:
     explicit MainClientArea(QWidget* parent = nullptr);
     void setCompany(const QString& name);   // empty: no database open
+    const QString& company() const { return m_company; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -38,14 +38,42 @@ protected:
     }
 };
 
-QString commandLineOf(const QStringList& args)
+// The arguments after the program's name, as one text. A file named relative to the folder
+// the program was started in is made absolute, since the program then works in its own folder.
+QString commandLineOf(const QStringList& args, const QString& startFolder)
 {
-    // The arguments after the program's name, as one text.
-    return args.mid(1).join(QLatin1Char(' '));
+    const QString text = args.mid(1).join(QLatin1Char(' '));
+    if (text.isEmpty() || text == QLatin1String("-de") || !QDir::isRelativePath(text))
+        return text;
+    return QDir::cleanPath(QDir(startFolder).absoluteFilePath(text));
 }
 }
 
 namespace Startup {
+
+std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
+{
+    std::unique_ptr<frmMain> main;
+    try {
+        const QString commandLine = commandLineOf(arguments, QDir::currentPath());
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+        auto splash = std::make_unique<frmAbout>();
+        splash->setModal(false);
+        splash->show();
+        QApplication::processEvents();
+
+        main = std::make_unique<frmMain>(commandLine);
+        // The invoice editor's own look-up list, apart from the one the menus use.
+        PickList = new FrmPick(main.get());
+        main->show();
+        QApplication::processEvents();
+        splash.reset();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("STA004"));
+    }
+    return main;
+}
 
 int Main(int argc, char* argv[])
 {
@@ -62,31 +90,15 @@ int Main(int argc, char* argv[])
         return 0;
     instance.listen();
 
-    std::unique_ptr<frmMain> main;
-    try {
-        QDir::setCurrent(QCoreApplication::applicationDirPath());
-        app.installEventFilter(new ContextHelpFilter(&app));
-
-        auto splash = std::make_unique<frmAbout>();
-        splash->setModal(false);
-        splash->show();
-        QApplication::processEvents();
-
-        main = std::make_unique<frmMain>(commandLineOf(QCoreApplication::arguments()));
-        // The invoice editor's own look-up list, apart from the one the menus use.
-        PickList = new FrmPick(main.get());
-        main->show();
-        QApplication::processEvents();
-        splash.reset();
-
+    app.installEventFilter(new ContextHelpFilter(&app));
+    std::unique_ptr<frmMain> main = MainWindowStart(QCoreApplication::arguments());
+    if (main) {
         QObject::connect(&instance, &SingleInstance::activationRequested, main.get(), [w = main.get()] {
             if (w->isMinimized())
                 w->showNormal();
             w->raise();
             w->activateWindow();
         });
-    } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("STA004"));
     }
     QApplication::restoreOverrideCursor();
     if (!main)

@@ -3,6 +3,7 @@
 #include "Startup.h"
 #include "System.h"
 #include "frmAbout.h"
+#include "CompanyWindows.h"
 #include "FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
@@ -21,11 +22,13 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -224,8 +227,13 @@ bool frmMain::CheckForDatabase()
     bool result = false;
     try {
         DatabasePath.clear();
-        if (IsCompanyDatabaseFile(m_commandLine))
+        if (IsCompanyDatabaseFile(m_commandLine)) {
             DatabasePath = m_commandLine;
+        } else if (m_commandLine.right(3).toUpper() == QLatin1String("TVL")) {
+            // The user named a company database that is not there: say so before falling
+            // back to the last one used.
+            ErrorReport(QStringLiteral("Can't open database: ") + m_commandLine);
+        }
         if (DatabasePath.isEmpty()) {
             const QString last = SettingsStore::GetSetting(QStringLiteral("DATABASE"),
                                                            QStringLiteral("LAST_OPENED_DATABASE0"), RecentList::kEmpty);
@@ -259,9 +267,17 @@ bool frmMain::CheckForDatabase()
 
 void frmMain::setCaptionOpen(bool atStartUp)
 {
+    m_captionAtStartUp = atStartUp;
     static_cast<MainClientArea*>(centralWidget())->setCompany(CompanyDetails.CompanyName);
     setWindowTitle(AppInfo::description() + (atStartUp ? QStringLiteral(" - Main Menu - ") : QStringLiteral(" - "))
                    + CompanyDetails.CompanyName);
+}
+
+void frmMain::CompanyNameShow()
+{
+    // A rename keeps the caption's form; it only changes the name in it.
+    if (CompanyDb)
+        setCaptionOpen(m_captionAtStartUp);
 }
 
 bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
@@ -278,14 +294,21 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
 
         // Everything is read before anything global changes, so a failure leaves the
         // previous company open and whole.
-        if (CompanyDatabase::isOpenDatabase(DBPath))
+        if (CompanyDatabase::isOpenDatabase(DBPath)) {
+            if (!CompanyWindows::closeAll(this))
+                return false;
             CompanyDatabase::closeAll();
+        }
         CompanyDatabase::Opened opened = CompanyDatabase::open(DBPath);
         if (!opened.hasCompanyDetails) {
             ErrorReport(QStringLiteral("Cant find company data"));
             noDatabaseUnlessOpen();
             return false;
         }
+        // No window may go on with the rows and ids of the company being replaced. One
+        // whose user keeps unsaved changes keeps that company open.
+        if (CompanyDb && !CompanyWindows::closeAll(this))
+            return false;
 
         if (DBPath != RecentDatabases[0]) {
             const QStringList current = {RecentDatabases[0], RecentDatabases[1], RecentDatabases[2], RecentDatabases[3]};
@@ -373,12 +396,21 @@ void frmMain::MnuDB_Click(int index)
     }
 }
 
+QString frmMain::dialogFolder() const
+{
+    // Company databases are the user's documents, usually kept together: the program's
+    // own folder is no place for them.
+    if (CompanyDb && !DatabasePath.isEmpty())
+        return QFileInfo(DatabasePath).absolutePath();
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 void frmMain::MnuFileOpen_Click()
 {
     try {
         FileDialogRequest r;
         r.title = QStringLiteral("Open Company Database");
-        r.folder = ProgramFolder::path();
+        r.folder = dialogFolder();
         r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
         const QString chosen = dialogService().openFile(this, r);
         if (chosen.isEmpty())
@@ -400,7 +432,7 @@ void frmMain::MnuNewCompanyDatabase_Click()
         }
         FileDialogRequest r;
         r.title = QStringLiteral("New Company Database");
-        r.folder = ProgramFolder::writableFolder();
+        r.folder = dialogFolder();
         r.filter = qtFilterFromPipes(QStringLiteral("Data Files (*.tvl)|*.tvl"));
         r.proposedName = QStringLiteral("MyCompanyDatabase");
         r.helpContext = 495;
@@ -503,6 +535,10 @@ void frmMain::mnuHelpAbout_Click()
 
 void frmMain::mnuDeleteRegSettings_Click()
 {
+    // Open windows write their settings as they close: they close first, so nothing
+    // comes back after the sections are gone.
+    if (!CompanyWindows::closeAll(this))
+        return;
     for (const char* section : {"DATABASE", "RPT", "REPORTS", "SETTINGS"}) {
         try {
             SettingsStore::DeleteSetting(QString::fromLatin1(section));

@@ -15,7 +15,7 @@ class frmMain : public QMainWindow
     Q_OBJECT
 public:
     // commandLine: the program's arguments as one text ("-de" shows the developer menu,
-    // anything else may name a company database to open).
+    // anything else may name a company database to open, by its absolute path).
     explicit frmMain(const QString& commandLine, QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -31,6 +31,8 @@ public:
     void ButtonClick(const QString& key);
     // Shows the logo below the toolbar, or hides the logo area for a null picture.
     void showLogo(const QPixmap& picture);
+    // Shows the open company's name (caption and working area) as it now stands.
+    void CompanyNameShow();
     const QString& commandLine() const { return m_commandLine; }
 
 public slots:
@@ -66,6 +68,9 @@ private:
     // After a failed open: when no company is open any more, show the no-database state.
     void noDatabaseUnlessOpen();
     void notCodedYet();
+    // Where the open and new file dialogs start: the open company's folder, else the
+    // user's documents.
+    QString dialogFolder() const;
     QAction* menuAction(const char* name) const;
 
     QString m_commandLine;
@@ -76,4 +81,5 @@ private:
     QAction* m_fileBar2 = nullptr;
     QAction* MnuDB[4] = {nullptr, nullptr, nullptr, nullptr};
     bool m_endWithoutSaving = false;
+    bool m_captionAtStartUp = false;   // the caption names the main menu
 };

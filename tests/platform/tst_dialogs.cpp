@@ -1,6 +1,18 @@
 #include "common/TestRegistry.h"
+#include "platform/AppInfo.h"
 #include "platform/DialogService.h"
+#include "platform/HelpService.h"
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+QStringList g_pagesShown;
+void recordPage(const QString& page) { g_pagesShown << page; }
+}
 
 class DialogsTest : public QObject
 {
@@ -27,6 +39,50 @@ private slots:
         QFETCH(QString, pipes);
         QFETCH(QString, qt);
         QCOMPARE(::qtFilterFromPipes(pipes), qt);
+    }
+
+    // A dialog with a help context has a Help button that opens its page; one without has none.
+    void helpButton_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<long>("context");
+        QTest::newRow("save with help") << true << 495L;
+        QTest::newRow("open with help") << false << 495L;
+        QTest::newRow("save without help") << true << 0L;
+    }
+
+    void helpButton()
+    {
+        QFETCH(bool, save);
+        QFETCH(long, context);
+        g_pagesShown.clear();
+        HelpService::setViewer(&recordPage);
+        FileDialogRequest r;
+        r.title = QStringLiteral("New Company Database");
+        r.folder = QDir::tempPath();
+        r.filter = QStringLiteral("Data Files (*.tvl)");
+        r.helpContext = context;
+
+        bool shown = false;
+        QAbstractButton* help = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = true;
+            if (auto* box = dialog->findChild<QDialogButtonBox*>())
+                help = box->button(QDialogButtonBox::Help);
+            if (help)
+                QTest::mouseClick(help, Qt::LeftButton);
+            dialog->reject();
+        });
+        const QString chosen = save ? dialogService().saveFile(nullptr, r) : dialogService().openFile(nullptr, r);
+        HelpService::setViewer(nullptr);
+        QVERIFY(shown);
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(help != nullptr, context > 0);
+        QCOMPARE(g_pagesShown, context > 0 ? QStringList{HelpService::pageFor(AppInfo::exeName() + ".hlp", context)}
+                                           : QStringList());
     }
 
     void scriptedDialogsAnswerAndRecord()

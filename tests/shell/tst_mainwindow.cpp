@@ -1,6 +1,7 @@
 // The main window driven as a user works it: start-up choice of database, open and new,
 // the recent list, failures that must leave the open company alone, menus and toolbar.
 #include "common/Fixtures.h"
+#include "common/ModalDriver.h"
 #include "common/SpokenName.h"
 #include "common/TestRegistry.h"
 #include "database/Database.h"
@@ -9,16 +10,23 @@
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmPick.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
+#include "shell/MainClientArea.h"
 #include "shell/Startup.h"
 #include "shell/frmMain.h"
 #include <QCryptographicHash>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -158,6 +166,57 @@ private slots:
         QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join(QLatin1Char('|'))));
     }
 
+    // The program is started in a folder with a file name relative to it: that file opens,
+    // although the program works in its own folder afterwards.
+    void commandLineRelativeToStartFolder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // after the program's name
+        QTest::addColumn<QString>("expectedFile");    // in the start folder; empty: the last used
+        QTest::addColumn<QString>("expectedPrompt");  // "%1" stands for the start folder
+        QTest::newRow("file name") << QStringList{"c.tvl"} << "c.tvl" << "";
+        QTest::newRow("path with dots") << QStringList{"./sub/../c.tvl"} << "c.tvl" << "";
+        QTest::newRow("name with a blank, unquoted") << QStringList{"my", "co.tvl"} << "my co.tvl" << "";
+        QTest::newRow("absolute path") << QStringList{"%1/c.tvl"} << "c.tvl" << "";
+        QTest::newRow("missing file is reported") << QStringList{"gone.tvl"} << ""
+                                                  << "Can't open database: %1/gone.tvl";
+        QTest::newRow("developer switch") << QStringList{"-de"} << "" << "";
+    }
+
+    void commandLineRelativeToStartFolder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expectedFile);
+        QFETCH(QString, expectedPrompt);
+        QTemporaryDir startDir;
+        const QString start = QFileInfo(startDir.path()).canonicalFilePath();
+        QDir(start).mkdir(QStringLiteral("sub"));
+        makeCompany(startDir, QStringLiteral("c.tvl"), QStringLiteral("c.tvl"));
+        makeCompany(startDir, QStringLiteral("my co.tvl"), QStringLiteral("my co.tvl"));
+        SettingsStore::SaveSetting(QStringLiteral("DATABASE"), QStringLiteral("LAST_OPENED_DATABASE0"),
+                                   makeCompany(*dir, QStringLiteral("last.tvl"), QStringLiteral("Last Used")));
+        for (QString& a : arguments)
+            a.replace(QLatin1String("%1"), start);
+
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(start));
+        std::unique_ptr<frmMain> w = Startup::MainWindowStart(QStringList{QStringLiteral("Tavrel")} + arguments);
+        QDir::setCurrent(before);
+        QVERIFY(w);
+
+        QVERIFY(CompanyDb);
+        if (expectedFile.isEmpty()) {
+            QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Last Used"));
+        } else {
+            QCOMPARE(CompanyDetails.CompanyName, expectedFile);
+            QCOMPARE(w->DatabasePath, start + QLatin1Char('/') + expectedFile);
+            QCOMPARE(RecentList::load().first(), w->DatabasePath);
+        }
+        QCOMPARE(msgs->prompts(),
+                 expectedPrompt.isEmpty() ? QStringList() : QStringList{expectedPrompt.arg(start)});
+        QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuUtilities"))->isVisible(),
+                 arguments == QStringList{QStringLiteral("-de")});
+    }
+
     void developerMenu_data()
     {
         QTest::addColumn<QString>("commandLine");
@@ -266,6 +325,89 @@ private slots:
         QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // The windows of a company close when another company (or none) takes its place, so
+    // no list goes on acting on the ids of the old one; a failed open leaves them alone.
+    void companyChangeClosesItsWindows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("expectedCompany");   // empty: none open
+        QTest::newRow("another company") << "other" << true << "Beta";
+        QTest::newRow("same company again") << "same" << true << "Alpha";
+        QTest::newRow("reopening leaves none") << "none" << true << "";
+        QTest::newRow("failed open") << "missing" << false << "Alpha";
+    }
+
+    void companyChangeClosesItsWindows()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, closed);
+        QFETCH(QString, expectedCompany);
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        const QString b = makeCompany(*dir, QStringLiteral("b.tvl"), QStringLiteral("Beta"));
+        frmMain w(a);
+        w.show();
+        // The menu's browse list, the editor's own list browsing, and any other window.
+        w.findChild<QAction*>(QStringLiteral("mnuCustomers"))->trigger();
+        FrmPick* menuList = DefaultPickIfMade();
+        QVERIFY(menuList && menuList->isVisible());
+        PickList = new FrmPick(&w);
+        QVERIFY(PickList->PickItems(5, false));
+        QDialog other(&w);
+        other.show();
+        QVERIFY(PickList->isVisible() && other.isVisible());
+
+        msgs->clear();
+        if (change == QLatin1String("other")) {
+            QVERIFY(w.OpenCompanyDatabase(b, false));
+        } else if (change == QLatin1String("same")) {
+            QVERIFY(w.OpenCompanyDatabase(a, false));
+        } else if (change == QLatin1String("none")) {
+            CompanyDb->Execute(QStringLiteral("DELETE FROM [Company Details]"));
+            QVERIFY(!w.OpenCompanyDatabase(a, false));
+            QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Cant find company data")});
+        } else {
+            QVERIFY(!w.OpenCompanyDatabase(dir->filePath(QStringLiteral("gone.tvl")), false));
+        }
+
+        QCOMPARE(!menuList->isVisible(), closed);
+        QCOMPARE(!menuList->isLoaded(), closed);
+        QCOMPARE(!PickList->isVisible(), closed);
+        QCOMPARE(!PickList->isLoaded(), closed);
+        QCOMPARE(!other.isVisible(), closed);
+        QVERIFY(w.isVisible());
+        QCOMPARE(bool(CompanyDb), !expectedCompany.isEmpty());
+        if (!expectedCompany.isEmpty())
+            QCOMPARE(CompanyDetails.CompanyName, expectedCompany);
+        menuList->Unload();
+    }
+
+    // A window whose user keeps unsaved changes stays, and so does its company.
+    void windowThatStaysKeepsItsCompany()
+    {
+        struct KeepsChanges : QDialog
+        {
+            using QDialog::QDialog;
+            void closeEvent(QCloseEvent* e) override { e->ignore(); }
+        };
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        const QString b = makeCompany(*dir, QStringLiteral("b.tvl"), QStringLiteral("Beta"));
+        frmMain w(a);
+        const QString title = w.windowTitle();
+        KeepsChanges editor(&w);
+        editor.show();
+        QVERIFY(!w.OpenCompanyDatabase(b, false));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(CompanyDb->path(), a);
+        QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Alpha"));
+        QCOMPARE(w.DatabasePath, a);
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(RecentList::load().first(), a);
+        // The other file is not left held.
+        auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+        QVERIFY(ws->OpenDatabase(b, true, false, QStringLiteral(";pwd=419TQW")));
+    }
+
     void recentListOrder_data()
     {
         QTest::addColumn<QString>("open");
@@ -341,6 +483,33 @@ private slots:
         QCOMPARE(dialogs.requests.at(0).filter, QStringLiteral("Data Files (*.tvl)"));
     }
 
+    // Both file dialogs start where the open company is, else in the user's documents.
+    void fileDialogsStartInCompanyFolder_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("companyOpen");
+        QTest::newRow("open, company open") << "MnuFileOpen" << true;
+        QTest::newRow("new, company open") << "MnuNewCompanyDatabase" << true;
+        QTest::newRow("open, none open") << "MnuFileOpen" << false;
+        QTest::newRow("new, none open") << "MnuNewCompanyDatabase" << false;
+    }
+
+    void fileDialogsStartInCompanyFolder()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, companyOpen);
+        QDir(dir->path()).mkdir(QStringLiteral("books"));
+        const QString a = makeCompany(*dir, QStringLiteral("books/a.tvl"), QStringLiteral("Alpha"));
+        frmMain w(companyOpen ? a : QString());
+        QCOMPARE(bool(CompanyDb), companyOpen);
+        ScriptedDialogs dialogs;
+        w.findChild<QAction*>(item)->trigger();
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(QDir(dialogs.requests.at(0).folder),
+                 QDir(companyOpen ? dir->filePath(QStringLiteral("books"))
+                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    }
+
     void newDatabase_data()
     {
         QTest::addColumn<QString>("name");
@@ -397,6 +566,47 @@ private slots:
         QCOMPARE(fileHash(a), before);
     }
 
+    // Renaming the company in its details window shows the new name at once.
+    void renamedCompanyShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("openedLater");
+        QTest::addColumn<QString>("captionStart");
+        QTest::newRow("opened at start-up") << false << "Tavrel Invoicing - Main Menu - ";
+        QTest::newRow("opened from the menu") << true << "Tavrel Invoicing - ";
+    }
+
+    void renamedCompanyShowsAtOnce()
+    {
+        QFETCH(bool, openedLater);
+        QFETCH(QString, captionStart);
+        const QString a = makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha"));
+        frmMain w(openedLater ? QString() : a);
+        if (openedLater)
+            QVERIFY(w.OpenCompanyDatabase(a, false));
+        w.show();
+        // The window is made and shown by the menu item: the user acts once it is up.
+        bool shown = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &w, [&] {
+            auto* details = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!details || details->objectName() != QLatin1String("FrmOptions"))
+                return;
+            user.stop();
+            shown = true;
+            ModalDriver::type(*details, "txtCompanyName", QStringLiteral("Alpha & Sons"));
+            ModalDriver::click(*details, "CmdOk");
+            if (details->isVisible())
+                details->QDialog::done(QDialog::Rejected);
+        });
+        user.start(10);
+        w.findChild<QAction*>(QStringLiteral("mnuCompanyDetails"))->trigger();
+        user.stop();
+        QVERIFY(shown);
+        QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join(QLatin1Char('|'))));
+        QCOMPARE(w.windowTitle(), captionStart + QStringLiteral("Alpha & Sons"));
+        QCOMPARE(w.findChild<MainClientArea*>()->company(), QStringLiteral("Alpha & Sons"));
+    }
+
     void templateGuard()
     {
         const QString t = makeCompany(*dir, QStringLiteral("Template.TvL"), QStringLiteral("Template"));
@@ -449,6 +659,29 @@ private slots:
                  QStringLiteral("-99"));
         QCOMPARE(SettingsStore::GetSetting(QStringLiteral("EXPORT"), QStringLiteral("FilePath")),
                  QStringLiteral("/tmp/out.txt"));
+    }
+
+    // Windows that keep settings are closed before the sections go, so none writes back.
+    void deleteRegSettingsLeavesNothingWrittenBack()
+    {
+        SettingsStore::SaveSetting(QStringLiteral("DATABASE"), QStringLiteral("LAST_OPENED_DATABASE0"),
+                                   makeCompany(*dir, QStringLiteral("a.tvl"), QStringLiteral("Alpha")));
+        SettingsStore::SaveSetting(QStringLiteral("Settings"), QStringLiteral("ShowGrid"), QStringLiteral("1"));
+        frmMain w(QStringLiteral("-de"));
+        QVERIFY(CompanyDb);
+        w.show();
+        w.findChild<QAction*>(QStringLiteral("mnuCustomers"))->trigger();
+        FrmPick* list = DefaultPickIfMade();
+        QVERIFY(list && list->isVisible());
+
+        w.findChild<QAction*>(QStringLiteral("mnuDeleteRegSettings"))->trigger();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Reg Settings Deleted")});
+        QVERIFY(!list->isVisible());
+        QVERIFY(!w.isVisible());
+        for (const char* key : {"ShowGrid", "MainLeft"})
+            QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Settings"), QString::fromLatin1(key), QStringLiteral("none")),
+                     QStringLiteral("none"));
+        QCOMPARE(RecentList::load(), QStringList(4, RecentList::kEmpty));
     }
 
     void missingLogoHidesLogoArea()
