@@ -123,11 +123,11 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     LstvItems->header()->setStretchLastSection(true);
     LstvItems->setMinimumSize(Twips::toPixelsX(8400, this), Twips::toPixelsY(4200, this));
     connect(LstvItems->header(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
-    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row(), true); });
+    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row()); });
     connect(LstvItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid() && LstvItems->selectionModel()->isRowSelected(i.row()))
-                    takeRow(i.row(), true);
+                    takeRow(i.row());
             });
     connect(LstvItems, &QTreeView::doubleClicked, this, [this] { CmdOk_Click(); });
     connect(LstvItems, &QWidget::customContextMenuRequested, this,
@@ -231,7 +231,10 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
         WaitCursor wait;
         m_itemType = ItemRecordType;
         m_lookUp = LookUpmode;
+        // Nothing of an earlier list may pass for a pick from this one.
         ItemId = -99;
+        ItemText.clear();
+        ItemId2 = -99;
         m_info = PickListData::typeInfo(ItemRecordType);
         MnuPrint->setText(m_info.printCaption);
         if (QAction* print = toolButton("PRINT"))
@@ -336,21 +339,21 @@ void FrmPick::ItemSelect(int ItemNo)
         }
         LstvItems->viewport()->update();
         LstvItems->scrollTo(i);
-        takeRow(ItemNo - 1, false);
+        // The text too: Enter on a row selected here picks it without a click.
+        takeRow(ItemNo - 1);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
     }
 }
 
-void FrmPick::takeRow(int viewRow, bool withText)
+void FrmPick::takeRow(int viewRow)
 {
     if (viewRow < 0 || viewRow >= m_model->rowCount())
         return;
     const PickListData::Row& r = m_model->rowAt(viewRow);
     ItemId = r.id;
     ItemId2 = r.id2;
-    if (withText)
-        ItemText = m_model->text(viewRow, 0);
+    ItemText = m_model->text(viewRow, 0);
 }
 
 void FrmPick::ColumnWidthsSave()

@@ -29,7 +29,7 @@ public:
 
     // Starts from a fresh list of the type. Look-up mode returns when the window closes.
     bool PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanceAllowed = true);
-    // Selects row ItemNo (1-based, in the order shown) and takes its ids.
+    // Selects row ItemNo (1-based, in the order shown) and takes its ids and text.
     void ItemSelect(int ItemNo);
     // Saves the list's settings and closes it; nothing happens when it is not loaded.
     void Unload();
@@ -58,7 +58,7 @@ private:
     void ColumnWidthsSave();
     void ColumnWidthsLoad();
     void applySort();
-    void takeRow(int viewRow, bool withText);
+    void takeRow(int viewRow);
     void refillWhen(bool changed);
     void CmdOk_Click();
     void CmdCancel_Click();

@@ -224,29 +224,35 @@ private slots:
     void lookUpReturnsPickedRow_data()
     {
         QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<bool>("clickFirst");   // else the row selected at opening is taken
         QTest::addColumn<bool>("returnsRow");
-        QTest::newRow("Select") << "CmdOk" << true;
-        QTest::newRow("Enter") << "enter" << true;
-        QTest::newRow("double click") << "double" << true;
-        QTest::newRow("Exit") << "MnuClose" << true;
-        QTest::newRow("close box") << "closebox" << true;
-        QTest::newRow("Close button") << "CmdCancel" << false;
+        QTest::newRow("Select") << "CmdOk" << true << true;
+        QTest::newRow("Enter") << "enter" << true << true;
+        QTest::newRow("Enter without clicking") << "enter" << false << true;
+        QTest::newRow("double click") << "double" << true << true;
+        QTest::newRow("Exit") << "MnuClose" << true << true;
+        QTest::newRow("close box") << "closebox" << true << true;
+        QTest::newRow("Close button") << "CmdCancel" << true << false;
     }
 
     void lookUpReturnsPickedRow()
     {
         QFETCH(QString, closeWith);
+        QFETCH(bool, clickFirst);
         QFETCH(bool, returnsRow);
         addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
         const qlonglong bolt = addProduct(QStringLiteral("Bolt"), QStringLiteral("B"), 2);
-        addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        const qlonglong chain = addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        // Opening selects the top row: Chain, the list being sorted descending.
+        const QString picked = clickFirst ? QStringLiteral("Bolt") : QStringLiteral("Chain");
         FrmPick w;
         lookUp(w, 5, [&] {
-            clickRow(w, QStringLiteral("Bolt"));
+            if (clickFirst)
+                clickRow(w, picked);
             if (closeWith == QLatin1String("enter")) {
                 QTest::keyClick(list(w), Qt::Key_Return);
             } else if (closeWith == QLatin1String("double")) {
-                const QModelIndex it = rowOf(w, QStringLiteral("Bolt"));
+                const QModelIndex it = rowOf(w, picked);
                 QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualRect(it).center());
             } else if (closeWith == QLatin1String("closebox")) {
                 w.close();
@@ -257,8 +263,29 @@ private slots:
             }
             QVERIFY(!w.isVisible());
         });
-        QCOMPARE(w.ItemId, returnsRow ? long(bolt) : -99L);
-        QCOMPARE(w.ItemText, QStringLiteral("Bolt"));
+        QCOMPARE(w.ItemId, returnsRow ? long(clickFirst ? bolt : chain) : -99L);
+        QCOMPARE(w.ItemText, picked);
+    }
+
+    // One window used for customers and then for terms: renaming the term offered at the
+    // top offers that term, not the customer clicked before.
+    void renameOffersTheTermNotAnEarlierRow()
+    {
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {QStringLiteral("St Jude's Primary School")});
+        insert(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("Net 30")});
+        Input input;
+        FrmPick w;
+        w.PickItems(4, false);
+        clickRow(w, QStringLiteral("St Jude's Primary School"));
+        QCOMPARE(w.ItemText, QStringLiteral("St Jude's Primary School"));
+        w.PickItems(8, false);
+        const QString top = column(w).value(0);
+        QVERIFY(!top.isEmpty());
+        QCOMPARE(selectedText(w), top);
+        input.answer.clear();   // cancelled: nothing changes
+        tool(w, "UPDATE")->trigger();
+        QCOMPARE(input.asked, QStringList{QStringLiteral("Payment Terms|Payment Terms|") + top});
+        w.close();
     }
 
     void paymentTermsKeptInTheList()
@@ -323,13 +350,22 @@ private slots:
         w.close();
     }
 
+    void customerWindowPicksTermsFromAListOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("clickFirst");
+        QTest::newRow("clicked and selected") << true;
+        QTest::newRow("Enter on the row offered") << false;
+    }
+
     void customerWindowPicksTermsFromAListOfItsOwn()
     {
+        QFETCH(bool, clickFirst);
         insert(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("Net 45")});
         FrmPick& browse = DefaultPick();
         browse.PickItems(4, false);
         frmCustomers customer;
         QString shownCaption;
+        QString offered;
         bool own = false;
         QTimer::singleShot(0, &customer, [&] {
             auto* terms = qobject_cast<FrmPick*>(QApplication::activeModalWidget());
@@ -337,18 +373,25 @@ private slots:
                 return;
             own = terms != &browse && terms != PickList;
             shownCaption = terms->windowTitle();
-            clickRow(*terms, QStringLiteral("Net 45"));
-            QTest::mouseClick(terms->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+            if (clickFirst) {
+                clickRow(*terms, QStringLiteral("Net 45"));
+                QTest::mouseClick(terms->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+            } else {
+                offered = selectedText(*terms);
+                QTest::keyClick(list(*terms), Qt::Key_Return);
+            }
         });
         long id = -99;
         QString text;
         QVERIFY(customer.pickPaymentTerm(id, text));
         QCOMPARE(shownCaption, QStringLiteral("Payment Terms Data"));
         QVERIFY(own);
-        QCOMPARE(text, QStringLiteral("Net 45"));
+        const QString expected = clickFirst ? QStringLiteral("Net 45") : offered;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(text, expected);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
                      .toString(),
-                 QStringLiteral("Net 45"));
+                 expected);
         // The customer list behind it is untouched.
         QCOMPARE(browse.windowTitle(), QStringLiteral("Customer Data"));
         QVERIFY(browse.isVisible());
