@@ -432,7 +432,8 @@ void FrmPick::CmdCancel_Click()
     Unload();
 }
 
-void FrmPick::reject() { Unload(); }
+// Escape is Cancel, as in any dialog: a look-up left that way picks nothing.
+void FrmPick::reject() { CmdCancel->click(); }
 
 void FrmPick::closeEvent(QCloseEvent* event)
 {

@@ -45,7 +45,7 @@ public:
     static void setInputHook(InputHook hook);
 
 public slots:
-    void reject() override;   // Esc and the close box
+    void reject() override;   // Esc: the Close button
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -233,6 +233,8 @@ private slots:
         QTest::newRow("Exit") << "MnuClose" << true << true;
         QTest::newRow("close box") << "closebox" << true << true;
         QTest::newRow("Close button") << "CmdCancel" << true << false;
+        QTest::newRow("Escape") << "escape" << true << false;
+        QTest::newRow("Escape without clicking") << "escape" << false << false;
     }
 
     void lookUpReturnsPickedRow()
@@ -251,6 +253,8 @@ private slots:
                 clickRow(w, picked);
             if (closeWith == QLatin1String("enter")) {
                 QTest::keyClick(list(w), Qt::Key_Return);
+            } else if (closeWith == QLatin1String("escape")) {
+                QTest::keyClick(list(w), Qt::Key_Escape);
             } else if (closeWith == QLatin1String("double")) {
                 const QModelIndex it = rowOf(w, picked);
                 QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualRect(it).center());
@@ -265,6 +269,18 @@ private slots:
         });
         QCOMPARE(w.ItemId, returnsRow ? long(clickFirst ? bolt : chain) : -99L);
         QCOMPARE(w.ItemText, picked);
+    }
+
+    void escapeClosesBrowsingWithNothingPicked()
+    {
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        FrmPick w;
+        w.PickItems(5, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.ItemId != -99);
+        QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("ChkGrid")), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.ItemId, -99L);
     }
 
     // One window used for customers and then for terms: renaming the term offered at the
