@@ -281,11 +281,8 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
 void FrmPick::fill()
 {
     m_model->setContent(m_info.columns, PickListData::rows(m_itemType));
-    for (int i = 0; i < m_info.columns.size(); ++i) {
-        const int w = m_info.columns[i].widthTwips;
-        LstvItems->setColumnWidth(i, Twips::toPixelsX(w > 0 ? w : 1440, this));
-    }
     applySort();
+    ColumnWidthsFit();
 
     if (m_itemType == 8) {
         // A change of terms leaves nothing selected: the ids may all have moved.
@@ -365,6 +362,25 @@ void FrmPick::ColumnWidthsSave()
             SettingsStore::SaveSetting(PickListData::section(m_itemType), QStringLiteral("ColWidth_%1").arg(i + 1),
                                        QString::number(qRound(Twips::fromPixelsX(LstvItems->columnWidth(i), this))));
     } catch (...) {
+    }
+}
+
+void FrmPick::ColumnWidthsFit()
+{
+    // Only the rows of the first screen are measured: a list may hold a hundred thousand
+    // invoices, and those are what the user sees first.
+    int measured = 0;
+    if (m_model->rowCount() > 0) {
+        const int rowHeight = qMax(1, LstvItems->sizeHintForIndex(m_model->index(0, 0)).height());
+        // Before the window is first shown the view has no height of its own yet.
+        const int height = qMax(LstvItems->viewport()->height(), LstvItems->minimumHeight());
+        measured = qMin(m_model->rowCount(), height / rowHeight + 1);
+    }
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = LstvItems->header()->sectionSizeHint(c);
+        for (int r = 0; r < measured; ++r)
+            width = qMax(width, LstvItems->sizeHintForIndex(m_model->index(r, c)).width());
+        LstvItems->setColumnWidth(c, width);
     }
 }
 

@@ -57,6 +57,8 @@ private:
     void ListClear();
     void ColumnWidthsSave();
     void ColumnWidthsLoad();
+    // Widths that show the headings and the first screen of rows uncut; stored widths win.
+    void ColumnWidthsFit();
     void applySort();
     void takeRow(int viewRow);
     void refillWhen(bool changed);

@@ -484,6 +484,63 @@ private slots:
         again.close();
     }
 
+    void defaultWidthsFitTheFirstScreen_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("customers") << 4;
+        QTest::newRow("invoices") << 1;
+    }
+
+    // Without stored widths every column but the stretched last one shows its heading and
+    // the texts of the rows on screen uncut; rows further down are not measured.
+    void defaultWidthsFitTheFirstScreen()
+    {
+        QFETCH(int, type);
+        const QString sql = QStringLiteral(
+            "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?)");
+        auto customer = [](const QString& name, const QString& ref, const QString& contact) {
+            const qlonglong address =
+                insert(QStringLiteral("INSERT INTO Addresses (contactname, phonenumber, email) VALUES (?, ?, ?)"),
+                       {contact, QStringLiteral("+44 (0)20 7946 0958 ext. 12"), QStringLiteral("b@x.org")});
+            return insert(QStringLiteral("INSERT INTO Customers (CustomerName, CustomerRef, BillingAddressId) VALUES (?, ?, ?)"),
+                          {name, ref, address});
+        };
+        for (int i = 1; i <= 60; ++i) {
+            const qlonglong c = customer(QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("REF%1").arg(i), QStringLiteral("Bartholomew Featherstonehaugh"));
+            insert(sql, {double(1000 + i), c, QDate(2025, 12, 13), 123456.78, 0.0});
+        }
+        // Last in the descending order, so far below the first screen.
+        const qlonglong last = customer(QStringLiteral("Aardvark"), QStringLiteral("A"), QString(300, QLatin1Char('W')));
+        insert(sql, {1.0, last, QDate(2025, 12, 13), 1.0, 0.0});
+
+        FrmPick w;
+        w.PickItems(type, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTreeView* l = list(w);
+        const QAbstractItemModel* m = l->model();
+        int onScreen = 0;
+        while (onScreen < m->rowCount() && l->visualRect(m->index(onScreen, 0)).top() < l->viewport()->height())
+            ++onScreen;
+        QVERIFY(onScreen > 1 && onScreen < m->rowCount());
+        for (int c = 0; c + 1 < m->columnCount(); ++c) {
+            const QString what = captions(w)[c];
+            QVERIFY2(l->columnWidth(c) >= l->header()->sectionSizeHint(c), qPrintable(what));
+            for (int r = 0; r < onScreen; ++r)
+                QVERIFY2(l->columnWidth(c) >= l->sizeHintForIndex(m->index(r, c)).width(),
+                         qPrintable(what + QLatin1Char(' ') + m->index(r, c).data().toString()));
+        }
+        if (type == 4)
+            QVERIFY(l->columnWidth(2) < l->sizeHintForIndex(m->index(m->rowCount() - 1, 2)).width());
+        w.close();
+
+        if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS")) {
+            w.PickItems(type, false);
+            w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklist%1.png").arg(type));
+            w.close();
+        }
+    }
+
     void unknownTypeCantFind()
     {
         FrmPick w;
