@@ -358,9 +358,19 @@ void FrmPick::ColumnWidthsSave()
     try {
         if (!m_info.known)
             return;
-        for (int i = 0; i < m_model->columnCount(); ++i)
+        const QHeaderView* header = LstvItems->header();
+        const int last = m_model->columnCount() - 1;
+        for (int i = 0; i <= last; ++i) {
+            // A width still as fitted, or a last column stretched over the rest of the list,
+            // is not the user's: -1 lets the next opening fit the rows it has then.
+            const int w = LstvItems->columnWidth(i);
+            const bool stretched = i == last && header->stretchLastSection()
+                                   && header->sectionViewportPosition(i) + w <= header->viewport()->width();
             SettingsStore::SaveSetting(PickListData::section(m_itemType), QStringLiteral("ColWidth_%1").arg(i + 1),
-                                       QString::number(qRound(Twips::fromPixelsX(LstvItems->columnWidth(i), this))));
+                                       stretched || w == m_fitted.value(i, -1)
+                                           ? QStringLiteral("-1")
+                                           : QString::number(qRound(Twips::fromPixelsX(w, this))));
+        }
     } catch (...) {
     }
 }
@@ -376,11 +386,13 @@ void FrmPick::ColumnWidthsFit()
         const int height = qMax(LstvItems->viewport()->height(), LstvItems->minimumHeight());
         measured = qMin(m_model->rowCount(), height / rowHeight + 1);
     }
+    m_fitted.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         int width = LstvItems->header()->sectionSizeHint(c);
         for (int r = 0; r < measured; ++r)
             width = qMax(width, LstvItems->sizeHintForIndex(m_model->index(r, c)).width());
         LstvItems->setColumnWidth(c, width);
+        m_fitted << LstvItems->columnWidth(c);
     }
 }
 

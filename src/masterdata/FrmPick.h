@@ -1,6 +1,7 @@
 #pragma once
 #include "PickListData.h"
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -90,6 +91,7 @@ private:
     bool m_loaded = false;
     PickListData::TypeInfo m_info;
     PickListData::Sort m_sort;
+    QList<int> m_fitted;   // the widths ColumnWidthsFit gave, in pixels
 };
 
 // The window opened by the main menu, the company details and the report window.

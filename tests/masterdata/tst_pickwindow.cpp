@@ -541,6 +541,31 @@ private slots:
         }
     }
 
+    // Widths the user never changed are not kept: the next opening fits the rows it has then.
+    void untouchedWidthsFollowTheRows()
+    {
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {QStringLiteral("Al")});
+        {
+            FrmPick w;
+            w.PickItems(4, false);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            list(w)->setColumnWidth(1, 200);   // dragged: kept
+            w.close();
+        }
+        // The name as fitted, the email as stretched over the rest of the list.
+        for (const char* key : {"ColWidth_1", "ColWidth_5"})
+            QCOMPARE(SettingsStore::GetSetting(QStringLiteral("ListView4"), QString::fromLatin1(key)), QStringLiteral("-1"));
+        const QString longName = QStringLiteral("The Worshipful Company of Fan Makers and Glovers");
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {longName});
+        FrmPick again;
+        again.PickItems(4, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTreeView* l = list(again);
+        QVERIFY(l->columnWidth(0) >= l->sizeHintForIndex(rowOf(again, longName)).width());
+        QCOMPARE(l->columnWidth(1), 200);
+        again.close();
+    }
+
     void unknownTypeCantFind()
     {
         FrmPick w;
