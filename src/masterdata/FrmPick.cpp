@@ -123,11 +123,11 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     LstvItems->header()->setStretchLastSection(true);
     LstvItems->setMinimumSize(Twips::toPixelsX(8400, this), Twips::toPixelsY(4200, this));
     connect(LstvItems->header(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
-    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row(), true); });
+    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row()); });
     connect(LstvItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid() && LstvItems->selectionModel()->isRowSelected(i.row()))
-                    takeRow(i.row(), true);
+                    takeRow(i.row());
             });
     connect(LstvItems, &QTreeView::doubleClicked, this, [this] { CmdOk_Click(); });
     connect(LstvItems, &QWidget::customContextMenuRequested, this,
@@ -231,7 +231,10 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
         WaitCursor wait;
         m_itemType = ItemRecordType;
         m_lookUp = LookUpmode;
+        // Nothing of an earlier list may pass for a pick from this one.
         ItemId = -99;
+        ItemText.clear();
+        ItemId2 = -99;
         m_info = PickListData::typeInfo(ItemRecordType);
         MnuPrint->setText(m_info.printCaption);
         if (QAction* print = toolButton("PRINT"))
@@ -278,11 +281,8 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
 void FrmPick::fill()
 {
     m_model->setContent(m_info.columns, PickListData::rows(m_itemType));
-    for (int i = 0; i < m_info.columns.size(); ++i) {
-        const int w = m_info.columns[i].widthTwips;
-        LstvItems->setColumnWidth(i, Twips::toPixelsX(w > 0 ? w : 1440, this));
-    }
     applySort();
+    ColumnWidthsFit();
 
     if (m_itemType == 8) {
         // A change of terms leaves nothing selected: the ids may all have moved.
@@ -336,21 +336,21 @@ void FrmPick::ItemSelect(int ItemNo)
         }
         LstvItems->viewport()->update();
         LstvItems->scrollTo(i);
-        takeRow(ItemNo - 1, false);
+        // The text too: Enter on a row selected here picks it without a click.
+        takeRow(ItemNo - 1);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
     }
 }
 
-void FrmPick::takeRow(int viewRow, bool withText)
+void FrmPick::takeRow(int viewRow)
 {
     if (viewRow < 0 || viewRow >= m_model->rowCount())
         return;
     const PickListData::Row& r = m_model->rowAt(viewRow);
     ItemId = r.id;
     ItemId2 = r.id2;
-    if (withText)
-        ItemText = m_model->text(viewRow, 0);
+    ItemText = m_model->text(viewRow, 0);
 }
 
 void FrmPick::ColumnWidthsSave()
@@ -358,10 +358,41 @@ void FrmPick::ColumnWidthsSave()
     try {
         if (!m_info.known)
             return;
-        for (int i = 0; i < m_model->columnCount(); ++i)
+        const QHeaderView* header = LstvItems->header();
+        const int last = m_model->columnCount() - 1;
+        for (int i = 0; i <= last; ++i) {
+            // A width still as fitted, or a last column stretched over the rest of the list,
+            // is not the user's: -1 lets the next opening fit the rows it has then.
+            const int w = LstvItems->columnWidth(i);
+            const bool stretched = i == last && header->stretchLastSection()
+                                   && header->sectionViewportPosition(i) + w <= header->viewport()->width();
             SettingsStore::SaveSetting(PickListData::section(m_itemType), QStringLiteral("ColWidth_%1").arg(i + 1),
-                                       QString::number(qRound(Twips::fromPixelsX(LstvItems->columnWidth(i), this))));
+                                       stretched || w == m_fitted.value(i, -1)
+                                           ? QStringLiteral("-1")
+                                           : QString::number(qRound(Twips::fromPixelsX(w, this))));
+        }
     } catch (...) {
+    }
+}
+
+void FrmPick::ColumnWidthsFit()
+{
+    // Only the rows of the first screen are measured: a list may hold a hundred thousand
+    // invoices, and those are what the user sees first.
+    int measured = 0;
+    if (m_model->rowCount() > 0) {
+        const int rowHeight = qMax(1, LstvItems->sizeHintForIndex(m_model->index(0, 0)).height());
+        // Before the window is first shown the view has no height of its own yet.
+        const int height = qMax(LstvItems->viewport()->height(), LstvItems->minimumHeight());
+        measured = qMin(m_model->rowCount(), height / rowHeight + 1);
+    }
+    m_fitted.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = LstvItems->header()->sectionSizeHint(c);
+        for (int r = 0; r < measured; ++r)
+            width = qMax(width, LstvItems->sizeHintForIndex(m_model->index(r, c)).width());
+        LstvItems->setColumnWidth(c, width);
+        m_fitted << LstvItems->columnWidth(c);
     }
 }
 
@@ -429,7 +460,8 @@ void FrmPick::CmdCancel_Click()
     Unload();
 }
 
-void FrmPick::reject() { Unload(); }
+// Escape is Cancel, as in any dialog: a look-up left that way picks nothing.
+void FrmPick::reject() { CmdCancel->click(); }
 
 void FrmPick::closeEvent(QCloseEvent* event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "PickListData.h"
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -29,7 +30,7 @@ public:
 
     // Starts from a fresh list of the type. Look-up mode returns when the window closes.
     bool PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanceAllowed = true);
-    // Selects row ItemNo (1-based, in the order shown) and takes its ids.
+    // Selects row ItemNo (1-based, in the order shown) and takes its ids and text.
     void ItemSelect(int ItemNo);
     // Saves the list's settings and closes it; nothing happens when it is not loaded.
     void Unload();
@@ -45,7 +46,7 @@ public:
     static void setInputHook(InputHook hook);
 
 public slots:
-    void reject() override;   // Esc and the close box
+    void reject() override;   // Esc: the Close button
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,8 +58,10 @@ private:
     void ListClear();
     void ColumnWidthsSave();
     void ColumnWidthsLoad();
+    // Widths that show the headings and the first screen of rows uncut; stored widths win.
+    void ColumnWidthsFit();
     void applySort();
-    void takeRow(int viewRow, bool withText);
+    void takeRow(int viewRow);
     void refillWhen(bool changed);
     void CmdOk_Click();
     void CmdCancel_Click();
@@ -88,6 +91,7 @@ private:
     bool m_loaded = false;
     PickListData::TypeInfo m_info;
     PickListData::Sort m_sort;
+    QList<int> m_fitted;   // the widths ColumnWidthsFit gave, in pixels
 };
 
 // The window opened by the main menu, the company details and the report window.

@@ -10,16 +10,14 @@
 
 namespace PickListData {
 namespace {
-Column col(const char* caption, int width = -1, bool right = false, SortKind sort = SortKind::Text,
-           Display display = Display::Text)
+Column col(const char* caption, bool right = false, SortKind sort = SortKind::Text, Display display = Display::Text)
 {
-    return Column{QString::fromLatin1(caption), width, right, sort, display};
+    return Column{QString::fromLatin1(caption), right, sort, display};
 }
 
 QList<Column> customerColumns()
 {
-    return {col("Customer Name", 2000), col("Reference", 1000), col("Contact", 1000), col("Phone", 1000),
-            col("Email")};
+    return {col("Customer Name"), col("Reference"), col("Contact"), col("Phone"), col("Email")};
 }
 
 void requireDb()
@@ -148,12 +146,12 @@ TypeInfo typeInfo(int itemType)
         t.caption = QStringLiteral("Invoice Data");
         t.printCaption = QStringLiteral("Print Invoice");
         t.printAllowed = true;
-        t.columns = {col("Invoice number", 1000, false, SortKind::Number, Display::Number),
-                     col("Invoice Date", 1000, false, SortKind::Date, Display::ShortDate),
-                     col("Customer Ref.", 1200),
-                     col("Customer Name", 2200),
-                     col("Total Sale", 1200, true, SortKind::Number, Display::Currency),
-                     col("Total Due", 1200, true, SortKind::Number, Display::Currency)};
+        t.columns = {col("Invoice number", false, SortKind::Number, Display::Number),
+                     col("Invoice Date", false, SortKind::Date, Display::ShortDate),
+                     col("Customer Ref."),
+                     col("Customer Name"),
+                     col("Total Sale", true, SortKind::Number, Display::Currency),
+                     col("Total Due", true, SortKind::Number, Display::Currency)};
         break;
     case 3:
     case 4:
@@ -164,12 +162,12 @@ TypeInfo typeInfo(int itemType)
         break;
     case 5:
         t.caption = QStringLiteral("Product/Services Data");
-        t.columns = {col("Name", 2000), col("Reference", 1000), col("Price", 1000, true, SortKind::Number, Display::Standard),
+        t.columns = {col("Name"), col("Reference"), col("Price", true, SortKind::Number, Display::Standard),
                      col("Taxable")};
         break;
     case 8:
         t.caption = QStringLiteral("Payment Terms Data");
-        t.columns = {col("Terms", 2000)};
+        t.columns = {col("Terms")};
         break;
     default:
         return t;

@@ -18,7 +18,6 @@ enum class Display { Text, Number, ShortDate, Currency, Standard };
 struct Column
 {
     QString caption;
-    int widthTwips = -1;   // -1: the list's default width
     bool rightAligned = false;
     SortKind sort = SortKind::Text;
     Display display = Display::Text;

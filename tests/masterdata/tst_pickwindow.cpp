@@ -224,29 +224,39 @@ private slots:
     void lookUpReturnsPickedRow_data()
     {
         QTest::addColumn<QString>("closeWith");
+        QTest::addColumn<bool>("clickFirst");   // else the row selected at opening is taken
         QTest::addColumn<bool>("returnsRow");
-        QTest::newRow("Select") << "CmdOk" << true;
-        QTest::newRow("Enter") << "enter" << true;
-        QTest::newRow("double click") << "double" << true;
-        QTest::newRow("Exit") << "MnuClose" << true;
-        QTest::newRow("close box") << "closebox" << true;
-        QTest::newRow("Close button") << "CmdCancel" << false;
+        QTest::newRow("Select") << "CmdOk" << true << true;
+        QTest::newRow("Enter") << "enter" << true << true;
+        QTest::newRow("Enter without clicking") << "enter" << false << true;
+        QTest::newRow("double click") << "double" << true << true;
+        QTest::newRow("Exit") << "MnuClose" << true << true;
+        QTest::newRow("close box") << "closebox" << true << true;
+        QTest::newRow("Close button") << "CmdCancel" << true << false;
+        QTest::newRow("Escape") << "escape" << true << false;
+        QTest::newRow("Escape without clicking") << "escape" << false << false;
     }
 
     void lookUpReturnsPickedRow()
     {
         QFETCH(QString, closeWith);
+        QFETCH(bool, clickFirst);
         QFETCH(bool, returnsRow);
         addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
         const qlonglong bolt = addProduct(QStringLiteral("Bolt"), QStringLiteral("B"), 2);
-        addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        const qlonglong chain = addProduct(QStringLiteral("Chain"), QStringLiteral("C"), 3);
+        // Opening selects the top row: Chain, the list being sorted descending.
+        const QString picked = clickFirst ? QStringLiteral("Bolt") : QStringLiteral("Chain");
         FrmPick w;
         lookUp(w, 5, [&] {
-            clickRow(w, QStringLiteral("Bolt"));
+            if (clickFirst)
+                clickRow(w, picked);
             if (closeWith == QLatin1String("enter")) {
                 QTest::keyClick(list(w), Qt::Key_Return);
+            } else if (closeWith == QLatin1String("escape")) {
+                QTest::keyClick(list(w), Qt::Key_Escape);
             } else if (closeWith == QLatin1String("double")) {
-                const QModelIndex it = rowOf(w, QStringLiteral("Bolt"));
+                const QModelIndex it = rowOf(w, picked);
                 QTest::mouseDClick(list(w)->viewport(), Qt::LeftButton, {}, list(w)->visualRect(it).center());
             } else if (closeWith == QLatin1String("closebox")) {
                 w.close();
@@ -257,8 +267,41 @@ private slots:
             }
             QVERIFY(!w.isVisible());
         });
-        QCOMPARE(w.ItemId, returnsRow ? long(bolt) : -99L);
-        QCOMPARE(w.ItemText, QStringLiteral("Bolt"));
+        QCOMPARE(w.ItemId, returnsRow ? long(clickFirst ? bolt : chain) : -99L);
+        QCOMPARE(w.ItemText, picked);
+    }
+
+    void escapeClosesBrowsingWithNothingPicked()
+    {
+        addProduct(QStringLiteral("Anchor"), QStringLiteral("A"), 1);
+        FrmPick w;
+        w.PickItems(5, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.ItemId != -99);
+        QTest::keyClick(w.findChild<QCheckBox*>(QStringLiteral("ChkGrid")), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.ItemId, -99L);
+    }
+
+    // One window used for customers and then for terms: renaming the term offered at the
+    // top offers that term, not the customer clicked before.
+    void renameOffersTheTermNotAnEarlierRow()
+    {
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {QStringLiteral("St Jude's Primary School")});
+        insert(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("Net 30")});
+        Input input;
+        FrmPick w;
+        w.PickItems(4, false);
+        clickRow(w, QStringLiteral("St Jude's Primary School"));
+        QCOMPARE(w.ItemText, QStringLiteral("St Jude's Primary School"));
+        w.PickItems(8, false);
+        const QString top = column(w).value(0);
+        QVERIFY(!top.isEmpty());
+        QCOMPARE(selectedText(w), top);
+        input.answer.clear();   // cancelled: nothing changes
+        tool(w, "UPDATE")->trigger();
+        QCOMPARE(input.asked, QStringList{QStringLiteral("Payment Terms|Payment Terms|") + top});
+        w.close();
     }
 
     void paymentTermsKeptInTheList()
@@ -323,13 +366,22 @@ private slots:
         w.close();
     }
 
+    void customerWindowPicksTermsFromAListOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("clickFirst");
+        QTest::newRow("clicked and selected") << true;
+        QTest::newRow("Enter on the row offered") << false;
+    }
+
     void customerWindowPicksTermsFromAListOfItsOwn()
     {
+        QFETCH(bool, clickFirst);
         insert(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {QStringLiteral("Net 45")});
         FrmPick& browse = DefaultPick();
         browse.PickItems(4, false);
         frmCustomers customer;
         QString shownCaption;
+        QString offered;
         bool own = false;
         QTimer::singleShot(0, &customer, [&] {
             auto* terms = qobject_cast<FrmPick*>(QApplication::activeModalWidget());
@@ -337,18 +389,25 @@ private slots:
                 return;
             own = terms != &browse && terms != PickList;
             shownCaption = terms->windowTitle();
-            clickRow(*terms, QStringLiteral("Net 45"));
-            QTest::mouseClick(terms->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+            if (clickFirst) {
+                clickRow(*terms, QStringLiteral("Net 45"));
+                QTest::mouseClick(terms->findChild<QPushButton*>(QStringLiteral("CmdOk")), Qt::LeftButton);
+            } else {
+                offered = selectedText(*terms);
+                QTest::keyClick(list(*terms), Qt::Key_Return);
+            }
         });
         long id = -99;
         QString text;
         QVERIFY(customer.pickPaymentTerm(id, text));
         QCOMPARE(shownCaption, QStringLiteral("Payment Terms Data"));
         QVERIFY(own);
-        QCOMPARE(text, QStringLiteral("Net 45"));
+        const QString expected = clickFirst ? QStringLiteral("Net 45") : offered;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(text, expected);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
                      .toString(),
-                 QStringLiteral("Net 45"));
+                 expected);
         // The customer list behind it is untouched.
         QCOMPARE(browse.windowTitle(), QStringLiteral("Customer Data"));
         QVERIFY(browse.isVisible());
@@ -422,6 +481,88 @@ private slots:
         again.PickItems(5, false);
         QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("ChkGrid"))->isChecked());
         QCOMPARE(list(again)->columnWidth(1), 200);
+        again.close();
+    }
+
+    void defaultWidthsFitTheFirstScreen_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("customers") << 4;
+        QTest::newRow("invoices") << 1;
+    }
+
+    // Without stored widths every column but the stretched last one shows its heading and
+    // the texts of the rows on screen uncut; rows further down are not measured.
+    void defaultWidthsFitTheFirstScreen()
+    {
+        QFETCH(int, type);
+        const QString sql = QStringLiteral(
+            "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?)");
+        auto customer = [](const QString& name, const QString& ref, const QString& contact) {
+            const qlonglong address =
+                insert(QStringLiteral("INSERT INTO Addresses (contactname, phonenumber, email) VALUES (?, ?, ?)"),
+                       {contact, QStringLiteral("+44 (0)20 7946 0958 ext. 12"), QStringLiteral("b@x.org")});
+            return insert(QStringLiteral("INSERT INTO Customers (CustomerName, CustomerRef, BillingAddressId) VALUES (?, ?, ?)"),
+                          {name, ref, address});
+        };
+        for (int i = 1; i <= 60; ++i) {
+            const qlonglong c = customer(QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0')),
+                                         QStringLiteral("REF%1").arg(i), QStringLiteral("Bartholomew Featherstonehaugh"));
+            insert(sql, {double(1000 + i), c, QDate(2025, 12, 13), 123456.78, 0.0});
+        }
+        // Last in the descending order, so far below the first screen.
+        const qlonglong last = customer(QStringLiteral("Aardvark"), QStringLiteral("A"), QString(300, QLatin1Char('W')));
+        insert(sql, {1.0, last, QDate(2025, 12, 13), 1.0, 0.0});
+
+        FrmPick w;
+        w.PickItems(type, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTreeView* l = list(w);
+        const QAbstractItemModel* m = l->model();
+        int onScreen = 0;
+        while (onScreen < m->rowCount() && l->visualRect(m->index(onScreen, 0)).top() < l->viewport()->height())
+            ++onScreen;
+        QVERIFY(onScreen > 1 && onScreen < m->rowCount());
+        for (int c = 0; c + 1 < m->columnCount(); ++c) {
+            const QString what = captions(w)[c];
+            QVERIFY2(l->columnWidth(c) >= l->header()->sectionSizeHint(c), qPrintable(what));
+            for (int r = 0; r < onScreen; ++r)
+                QVERIFY2(l->columnWidth(c) >= l->sizeHintForIndex(m->index(r, c)).width(),
+                         qPrintable(what + QLatin1Char(' ') + m->index(r, c).data().toString()));
+        }
+        if (type == 4)
+            QVERIFY(l->columnWidth(2) < l->sizeHintForIndex(m->index(m->rowCount() - 1, 2)).width());
+        w.close();
+
+        if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS")) {
+            w.PickItems(type, false);
+            w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklist%1.png").arg(type));
+            w.close();
+        }
+    }
+
+    // Widths the user never changed are not kept: the next opening fits the rows it has then.
+    void untouchedWidthsFollowTheRows()
+    {
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {QStringLiteral("Al")});
+        {
+            FrmPick w;
+            w.PickItems(4, false);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            list(w)->setColumnWidth(1, 200);   // dragged: kept
+            w.close();
+        }
+        // The name as fitted, the email as stretched over the rest of the list.
+        for (const char* key : {"ColWidth_1", "ColWidth_5"})
+            QCOMPARE(SettingsStore::GetSetting(QStringLiteral("ListView4"), QString::fromLatin1(key)), QStringLiteral("-1"));
+        const QString longName = QStringLiteral("The Worshipful Company of Fan Makers and Glovers");
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {longName});
+        FrmPick again;
+        again.PickItems(4, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTreeView* l = list(again);
+        QVERIFY(l->columnWidth(0) >= l->sizeHintForIndex(rowOf(again, longName)).width());
+        QCOMPARE(l->columnWidth(1), 200);
         again.close();
     }
 
