@@ -619,8 +619,12 @@ void FrmPick::Delete()
             refillWhen(w.DataChanged);
             break;
         }
-        case 8:
-            if (PickListData::paymentTermUsers(ItemId) > 0) {
+        case 8: {
+            // A count that failed has been reported; the term is kept rather than taken as unused.
+            const qint64 users = PickListData::paymentTermUsers(ItemId);
+            if (users < 0)
+                return;
+            if (users > 0) {
                 UserInfo(QStringLiteral("You can't delete Payment Terms which are associated with customers"));
                 return;
             }
@@ -630,6 +634,7 @@ void FrmPick::Delete()
                 fill();
             }
             break;
+        }
         default:
             cantFind();
         }

@@ -352,6 +352,16 @@ private slots:
                  QStringList{QStringLiteral("You can't delete Payment Terms which are associated with customers")});
         QVERIFY(column(w).contains(quoted));
 
+        // Users that could not be counted: kept as well, never taken for none.
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Customers RENAME COLUMN Ptermid TO Terms"));
+        msgs->clear();
+        msgs->answer(Msg::Yes);
+        tool(w, "DELETE")->trigger();
+        QVERIFY(msgs->last().title.endsWith(QLatin1String(" RecordCount")));
+        QVERIFY(!msgs->prompts().contains(QStringLiteral("Are you sure you want to delete this item ?")));
+        QVERIFY(column(w).contains(quoted));
+        CompanyDb->Execute(QStringLiteral("ALTER TABLE Customers RENAME COLUMN Terms TO Ptermid"));
+
         // Free again: asked, answered No, kept; answered Yes, gone.
         CompanyDb->Execute(QStringLiteral("DELETE FROM Customers WHERE CustomerId = ?"), {customer});
         msgs->clear();
