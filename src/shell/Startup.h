@@ -49,8 +49,6 @@ void FormFontApply(QWidget* window);
 int SaveChangesAsk();
 // Yes 6 / No 7, No the default.
 int ConfirmAsk(const QString& prompt);
-// Shows the company logo on the main window, or hides the logo area.
-void LogoShow();
 // Shows the open company's name in the main window's caption and working area again,
 // after the name was stored under a new value.
 void CompanyNameShow();
@@ -58,7 +56,8 @@ void CompanyNameShow();
 // page of its help context opens. Failures are ignored.
 void HelpKeySend(QWidget* window);
 
-// The main window, for the routines above that act on it (nullptr before it exists).
-class frmMain;
-frmMain* mainWindow();
-void setMainWindow(frmMain* w);
+// The main window, for the routines above and the windows that act on it (nullptr before
+// it exists).
+class MainWindowBase;
+MainWindowBase* mainWindow();
+void setMainWindow(MainWindowBase* w);

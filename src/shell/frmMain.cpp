@@ -39,7 +39,7 @@ const QString kSettings = QStringLiteral("Settings");
 }
 
 frmMain::frmMain(const QString& commandLine, QWidget* parent)
-    : QMainWindow(parent), m_commandLine(commandLine)
+    : MainWindowBase(parent), m_commandLine(commandLine)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
