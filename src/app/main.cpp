@@ -1,8 +1,6 @@
-#include "Registration.h"
-#include "shell/Startup.h"
+#include "Startup.h"
 
 int main(int argc, char* argv[])
 {
-    Registration::install();
     return Startup::Main(argc, argv);
 }

@@ -2,24 +2,11 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class QLabel;
 class QStatusBar;
 class QToolBar;
 class QWidget;
-class FrmPick;
-class frmMain;
-
-// Program start and the set-up routines every window shares.
-namespace Startup {
-// Program entry: single instance, splash, main window. Returns the exit code.
-int Main(int argc, char* argv[]);
-// What follows the single-instance check: makes the program's folder the current one,
-// shows the splash, then the main window, which opens the company database the arguments
-// (the program's name first) name. nullptr when it could not be made ("STA004").
-std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments);
-}
 
 // Heights (twips) of the toolbar and status bar of the window that last recorded them.
 extern long ToolbarHeight;

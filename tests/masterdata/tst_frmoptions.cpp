@@ -7,7 +7,7 @@
 #include "masterdata/FrmPick.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
-#include "shell/frmMain.h"
+#include "app/frmMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>

@@ -1,5 +1,5 @@
 #pragma once
-#include "MainWindowBase.h"
+#include "shell/MainWindowBase.h"
 #include <QPixmap>
 #include <QString>
 

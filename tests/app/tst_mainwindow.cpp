@@ -14,9 +14,10 @@
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
-#include "shell/MainClientArea.h"
+#include "app/MainClientArea.h"
+#include "app/Startup.h"
 #include "shell/Startup.h"
-#include "shell/frmMain.h"
+#include "app/frmMain.h"
 #include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QDialog>
