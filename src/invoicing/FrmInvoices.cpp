@@ -20,7 +20,6 @@
 #include "shell/Startup.h"
 #include "shell/System.h"
 #include "shell/ValidationRoutines.h"
-#include "shell/frmMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>

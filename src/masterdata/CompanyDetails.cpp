@@ -4,23 +4,21 @@
 #include "database/company/CompanyDatabase.h"
 #include "platform/SettingsStore.h"
 #include "shell/Errors.h"
+#include "shell/MainWindowBase.h"
 #include "shell/Startup.h"
+#include "shell/System.h"
 #include "Address.h"
 #include "platform/AppInfo.h"
 #include <QApplication>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 CompanyDetailsRecord CompanyDetails;
 PrintSettingsRecord PrintSettings;
 
 namespace {
-QString text(const Recordset& rs, const char* name)
-{
-    return rs.Field(QString::fromLatin1(name)).toString();
-}
-
 QFont fontSetting(const QString& prefix, const QString& family, double size, bool bold)
 {
     using namespace SettingsStore;
@@ -31,39 +29,6 @@ QFont fontSetting(const QString& prefix, const QString& family, double size, boo
     f.setItalic(GetBool(section, prefix + QStringLiteral("Italic"), false));
     return f;
 }
-}
-
-bool CompanyDetailsRead(Database& db, CompanyDetailsRecord& into)
-{
-    auto rs = db.OpenRecordset(QStringLiteral("Company Details"), dbOpenTable, dbReadOnly);
-    if (rs->Eof())
-        return false;
-    rs->MoveFirst();
-    CompanyDetailsRecord c;
-    using namespace SettingsStore;
-    c.TopMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("TopMargin"), 0.5);
-    c.BottomMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("BottomMargin"), 0.5);
-    c.LeftMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("LeftMargin"), 0.5);
-    c.RightMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("RightMargin"), 0.5);
-    c.CompanyId = rs->Field(QStringLiteral("CompanyId")).toLongLong();
-    c.CompanyName = text(*rs, "CompanyName");
-    c.CompanyNumber = text(*rs, "CompanyNumber");
-    c.AddressId = rs->Field(QStringLiteral("AddressId")).toLongLong();
-    c.InvoiceMsgLine1 = text(*rs, "InvoiceMsgLine1");
-    c.InvoiceMsgLine2 = text(*rs, "InvoiceMsgLine2");
-    c.InvoiceMsgLine3 = text(*rs, "InvoiceMsgLine3");
-    c.StatementMsgLine1 = text(*rs, "StatementMsgLine1");
-    c.StatementMsgLine2 = text(*rs, "StatementMsgLine2");
-    c.StatementMsgLine3 = text(*rs, "StatementMsgLine3");
-    c.SalesTaxRate = rs->Field(QStringLiteral("SalesTaxRate")).toDouble();
-    const QVariant next = rs->Field(QStringLiteral("NextInvoiceNumber"));
-    c.NextInvoiceNumber = next.isNull() ? 1 : next.toDouble();
-    c.LogoPath = text(*rs, "LogoPath");
-    c.InvoiceTitle = GetSetting(QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), QStringLiteral("INVOICE"));
-    c.CreditTitle = GetSetting(QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), QStringLiteral("CREDIT"));
-    c.TaxHeading = GetSetting(QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), QStringLiteral("GST"));
-    into = c;
-    return true;
 }
 
 bool CompanyDetailsLoad()
@@ -78,6 +43,19 @@ bool CompanyDetailsLoad()
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("STA009"));
         return false;
+    }
+}
+
+void LogoShow()
+{
+    try {
+        QApplication::processEvents();
+        MainWindowBase* main = mainWindow();
+        if (!main)
+            return;
+        main->showLogo(System::FileExists(CompanyDetails.LogoPath) ? QPixmap(CompanyDetails.LogoPath) : QPixmap());
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("STA012"));
     }
 }
 

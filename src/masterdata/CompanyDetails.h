@@ -1,28 +1,10 @@
 #pragma once
+#include "database/company/CompanyDetailsRecord.h"
 #include <QFont>
 #include <QString>
 #include <memory>
 
 class Database;
-
-// The open company's details, with the titles, tax heading and margins kept in the
-// user's settings.
-struct CompanyDetailsRecord
-{
-    long CompanyId = 0;
-    QString CompanyName;
-    QString CompanyNumber;
-    long AddressId = 0;
-    QString InvoiceMsgLine1, InvoiceMsgLine2, InvoiceMsgLine3;
-    QString StatementMsgLine1, StatementMsgLine2, StatementMsgLine3;
-    double SalesTaxRate = 0;
-    double NextInvoiceNumber = 1;
-    QString LogoPath;
-    QString InvoiceTitle;
-    QString CreditTitle;
-    QString TaxHeading;
-    double TopMargin = 0.5, BottomMargin = 0.5, LeftMargin = 0.5, RightMargin = 0.5;
-};
 
 // Report fonts and print options, all kept in the settings section "REPORTS".
 struct PrintSettingsRecord
@@ -39,13 +21,12 @@ struct PrintSettingsRecord
 extern CompanyDetailsRecord CompanyDetails;
 extern PrintSettingsRecord PrintSettings;
 
-// Reads the first row of "Company Details" of `db` into `into` (with the settings-held
-// titles, heading and margins). False when the table has no row; `into` is then unchanged.
-// Throws on database failures.
-bool CompanyDetailsRead(Database& db, CompanyDetailsRecord& into);
 // Loads CompanyDetails from the open company database and refreshes the main window's
 // logo. False when the table has no row ("STA009" on failure).
 bool CompanyDetailsLoad();
+// Shows the company logo on the main window, or hides the logo area when the company
+// has none or its file is gone.
+void LogoShow();
 // Loads PrintSettings from the settings store ("OPT008" on failure).
 void GetUserSettings();
 

@@ -2,8 +2,6 @@
 #include "FrmProducts.h"
 #include "PickListModel.h"
 #include "frmCustomers.h"
-#include "invoicing/FrmInvoices.h"
-#include "payments/FrmPayments.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/HelpService.h"
@@ -12,6 +10,7 @@
 #include "platform/Twips.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
+#include "shell/Openers.h"
 #include "shell/Startup.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -508,12 +507,9 @@ void FrmPick::Add()
 {
     try {
         switch (m_itemType) {
-        case 1: {
-            FrmInvoices w(this);
-            w.InvoiceNew();
-            refillWhen(w.DataChanged);
+        case 1:
+            refillWhen(Openers::open(Openers::kInvoiceNew, this));
             break;
-        }
         case 4: {
             frmCustomers w(this);
             w.CustomerNew();
@@ -552,18 +548,12 @@ void FrmPick::Update()
             return;
         }
         switch (m_itemType) {
-        case 1: {
-            FrmInvoices w(this);
-            w.InvoicePick(ItemId);
-            refillWhen(w.DataChanged);
+        case 1:
+            refillWhen(Openers::open(Openers::kInvoiceOpen, this, ItemId));
             break;
-        }
-        case 3: {
-            FrmPayments w(this);
-            w.CustomerPick(ItemId);
-            refillWhen(w.DataChanged);
+        case 3:
+            refillWhen(Openers::open(Openers::kPaymentOpen, this, ItemId));
             break;
-        }
         case 4: {
             frmCustomers w(this);
             w.CustomerPick(ItemId);
@@ -601,12 +591,9 @@ void FrmPick::Delete()
             return;
         }
         switch (m_itemType) {
-        case 1: {
-            FrmInvoices w(this);
-            w.InvoiceDelete(ItemId);
-            refillWhen(w.DataChanged);
+        case 1:
+            refillWhen(Openers::open(Openers::kInvoiceDelete, this, ItemId));
             break;
-        }
         case 4: {
             frmCustomers w(this);
             w.CustomerDelete(ItemId);

@@ -1,4 +1,5 @@
 #include "FrmProducts.h"
+#include "CompanyDetails.h"
 #include "Products.h"
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"

@@ -15,7 +15,7 @@
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
-#include "shell/frmMain.h"
+#include "shell/MainWindowBase.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -643,7 +643,7 @@ void FrmPayments::PaymentsPost()
     // The message stays in view on the main window once this one has closed.
     const QString posted = Formats::longDate(date) + QStringLiteral(" Posted: ") + Formats::currency(allocated);
     FormParts::statusPanelSet(SbStatusBar, "STATUS", posted);
-    if (frmMain* main = mainWindow()) {
+    if (MainWindowBase* main = mainWindow()) {
         if (auto* status = main->findChild<QLabel*>(QStringLiteral("STATUS")))
             status->setText(posted);
     }
@@ -736,7 +736,7 @@ void FrmPayments::closeEvent(QCloseEvent* event)
                 return;
             }
         }
-        if (frmMain* main = mainWindow()) {
+        if (MainWindowBase* main = mainWindow()) {
             main->setGeometry(geometry());
             main->show();
         }

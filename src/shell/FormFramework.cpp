@@ -3,12 +3,10 @@
 #include "platform/AppInfo.h"
 #include "platform/MessageService.h"
 #include "Startup.h"
-#include "frmMain.h"
-#include "masterdata/CompanyDetails.h"
+#include "MainWindowBase.h"
 #include "platform/Formats.h"
 #include "platform/Twips.h"
 #include "platform/ValueLabels.h"
-#include "System.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +17,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -31,7 +28,7 @@ long ToolbarHeight = 0;
 long StatusBarHeight = 0;
 
 namespace {
-frmMain* g_mainWindow = nullptr;
+MainWindowBase* g_mainWindow = nullptr;
 
 const QStringList& imageKeys()
 {
@@ -93,8 +90,8 @@ QColor activeTitleColour()
 }
 }
 
-frmMain* mainWindow() { return g_mainWindow; }
-void setMainWindow(frmMain* w) { g_mainWindow = w; }
+MainWindowBase* mainWindow() { return g_mainWindow; }
+void setMainWindow(MainWindowBase* w) { g_mainWindow = w; }
 
 namespace ImageList {
 bool has(const QString& key) { return imageKeys().contains(key); }
@@ -310,21 +307,8 @@ void HelpKeySend(QWidget* window)
     }
 }
 
-void LogoShow()
-{
-    try {
-        QApplication::processEvents();
-        frmMain* main = mainWindow();
-        if (!main)
-            return;
-        main->showLogo(System::FileExists(CompanyDetails.LogoPath) ? QPixmap(CompanyDetails.LogoPath) : QPixmap());
-    } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("STA012"));
-    }
-}
-
 void CompanyNameShow()
 {
-    if (frmMain* main = mainWindow())
+    if (MainWindowBase* main = mainWindow())
         main->CompanyNameShow();
 }

@@ -2,7 +2,7 @@
 #include "platform/MessageService.h"
 #include "platform/ValueLabels.h"
 #include "Startup.h"
-#include "frmMain.h"
+#include "MainWindowBase.h"
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -241,7 +241,7 @@ bool changesSettled(bool changed, const std::function<bool()>& save, const std::
 void takeMainWindowPlace(QWidget* window)
 {
     QSize size = window->sizeHint();
-    if (frmMain* main = mainWindow()) {
+    if (MainWindowBase* main = mainWindow()) {
         window->setGeometry(main->geometry());
         size = size.expandedTo(main->size());
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {

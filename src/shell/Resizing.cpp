@@ -1,14 +1,14 @@
 #include "Resizing.h"
 #include "Errors.h"
 #include "Startup.h"
-#include "frmMain.h"
+#include "MainWindowBase.h"
 #include "platform/Twips.h"
 #include <QWidget>
 
 void ClientAreaResize(QWidget* window, long top, long bottom)
 {
     try {
-        if (frmMain* main = mainWindow())
+        if (MainWindowBase* main = mainWindow())
             window->setGeometry(main->geometry());
         QWidget* area = window->findChild<QWidget*>(QStringLiteral("ClientArea"));
         if (!area)

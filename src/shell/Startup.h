@@ -2,24 +2,11 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class QLabel;
 class QStatusBar;
 class QToolBar;
 class QWidget;
-class FrmPick;
-class frmMain;
-
-// Program start and the set-up routines every window shares.
-namespace Startup {
-// Program entry: single instance, splash, main window. Returns the exit code.
-int Main(int argc, char* argv[]);
-// What follows the single-instance check: makes the program's folder the current one,
-// shows the splash, then the main window, which opens the company database the arguments
-// (the program's name first) name. nullptr when it could not be made ("STA004").
-std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments);
-}
 
 // Heights (twips) of the toolbar and status bar of the window that last recorded them.
 extern long ToolbarHeight;
@@ -49,8 +36,6 @@ void FormFontApply(QWidget* window);
 int SaveChangesAsk();
 // Yes 6 / No 7, No the default.
 int ConfirmAsk(const QString& prompt);
-// Shows the company logo on the main window, or hides the logo area.
-void LogoShow();
 // Shows the open company's name in the main window's caption and working area again,
 // after the name was stored under a new value.
 void CompanyNameShow();
@@ -58,7 +43,8 @@ void CompanyNameShow();
 // page of its help context opens. Failures are ignored.
 void HelpKeySend(QWidget* window);
 
-// The main window, for the routines above that act on it (nullptr before it exists).
-class frmMain;
-frmMain* mainWindow();
-void setMainWindow(frmMain* w);
+// The main window, for the routines above and the windows that act on it (nullptr before
+// it exists).
+class MainWindowBase;
+MainWindowBase* mainWindow();
+void setMainWindow(MainWindowBase* w);

@@ -6,6 +6,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/FrmInvoices.h"
 #include "invoicing/InvoiceLineGrid.h"
+#include "invoicing/InvoiceOpeners.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmPick.h"
 #include "masterdata/MasterdataTestSupport.h"
@@ -78,6 +79,12 @@ class TestInvoiceWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The invoice list opens the real editor, as in the program.
+        InvoiceOpeners::install();
+    }
+
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();

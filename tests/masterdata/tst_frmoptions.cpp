@@ -7,10 +7,8 @@
 #include "masterdata/FrmPick.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
-#include "shell/frmMain.h"
 #include <QApplication>
 #include <QCheckBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -408,47 +406,6 @@ private slots:
         QVERIFY(w.isVisible());
     }
 
-    void chosenLogoShowsOnTheMainWindowAfterOk()
-    {
-        CompanyDatabase::closeAll();
-        const QString path = Fixtures::copyTo(Fixtures::templatePath(), *dir, QStringLiteral("logo.tvl"));
-        QImage picture(40, 20, QImage::Format_RGB32);
-        picture.fill(Qt::darkBlue);
-        const QString logo = dir->filePath(QStringLiteral("logo.bmp"));
-        QVERIFY(picture.save(logo, "BMP"));
-
-        frmMain main(path);
-        auto* pic = main.findChild<QLabel*>(QStringLiteral("PicLogo"));
-        QVERIFY(pic->isHidden());
-        ScriptedDialogs dialogs;
-        dialogs.answers.enqueue(logo);
-        bool seen = false;
-        // The menu command shows the window modally; work it once it is up and taking input.
-        std::function<void(int)> drive = [&](int triesLeft) {
-            auto* w = main.findChild<FrmOptions*>();
-            if (!w || !w->isVisible() || QApplication::activeModalWidget() != w) {
-                if (triesLeft > 0)
-                    QTimer::singleShot(0, &main, [&drive, triesLeft] { drive(triesLeft - 1); });
-                else if (w)
-                    w->done(QDialog::Rejected);
-                return;
-            }
-            seen = true;
-            click(*w, "CmdLogo");
-            click(*w, "CmdOk");
-            if (w->isVisible())
-                w->done(QDialog::Rejected);   // never leave the test waiting
-        };
-        QTimer::singleShot(0, &main, [&drive] { drive(1000); });
-        main.mnuCompanyDetails_Click();
-        QVERIFY(seen);
-        QCOMPARE(dialogs.requests.size(), 1);
-        QCOMPARE(dialogs.requests.first().filter, QStringLiteral("Logo (*.bmp *.jpg *.gif)"));
-        QVERIFY(!pic->isHidden());
-        QCOMPARE(pic->pixmap().size(), QSize(40, 20));
-        QCOMPARE(dbText("LogoPath"), logo);
-        QVERIFY(!QApplication::overrideCursor());
-    }
 };
 
 TAVREL_TEST(TestFrmOptions)

@@ -8,6 +8,7 @@
 #include "masterdata/PickListData.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
+#include "shell/Openers.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -574,6 +575,87 @@ private slots:
         QVERIFY(l->columnWidth(0) >= l->sizeHintForIndex(rowOf(again, longName)).width());
         QCOMPARE(l->columnWidth(1), 200);
         again.close();
+    }
+
+    // The invoice and payment windows stand above the pick list: it starts them by name
+    // through the openers, with the selected row's id, and refills only when they changed data.
+    void invoicesAndPaymentsOpenThroughOpeners_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("withId");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("new invoice") << 1 << "ADD" << Openers::kInvoiceNew << false << true;
+        QTest::newRow("open invoice") << 1 << "UPDATE" << Openers::kInvoiceOpen << true << true;
+        QTest::newRow("open invoice, nothing changed") << 1 << "CmdOk" << Openers::kInvoiceOpen << true << false;
+        QTest::newRow("delete invoice") << 1 << "DELETE" << Openers::kInvoiceDelete << true << true;
+        QTest::newRow("open payment") << 3 << "CmdOk" << Openers::kPaymentOpen << true << true;
+        QTest::newRow("open payment, nothing changed") << 3 << "CmdOk" << Openers::kPaymentOpen << true << false;
+    }
+
+    void invoicesAndPaymentsOpenThroughOpeners()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, control);
+        QFETCH(QString, opener);
+        QFETCH(bool, withId);
+        QFETCH(bool, changed);
+        int customers = 0;
+        auto addRow = [&] {
+            const qlonglong c = insert(QStringLiteral("INSERT INTO Customers (CustomerName, CustomerRef) VALUES (?, ?)"),
+                                       {QStringLiteral("Customer %1").arg(++customers), QStringLiteral("C%1").arg(customers)});
+            const qlonglong i = insert(
+                QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?)"),
+                {double(1000 + customers), c, QDate(2026, 12, 1), 10.0, 0.0});
+            return type == 1 ? i : c;
+        };
+        const qlonglong id = addRow();
+
+        struct Call
+        {
+            QString name;
+            QWidget* parent;
+            long id;
+        };
+        QList<Call> calls;
+        Openers::clear();
+        for (const QString& name : {Openers::kInvoiceNew, Openers::kInvoiceOpen, Openers::kInvoiceDelete, Openers::kPaymentOpen})
+            Openers::set(name, [&calls, &addRow, changed, name](QWidget* parent, long itemId) {
+                calls.append({name, parent, itemId});
+                addRow();   // stored data changes either way; only the answer says so
+                return changed;
+            });
+
+        FrmPick w;
+        w.PickItems(type, false);
+        QCOMPARE(w.ItemId, long(id));
+        if (control == QLatin1String("CmdOk"))
+            w.findChild<QPushButton*>(QStringLiteral("CmdOk"))->click();
+        else
+            tool(w, qPrintable(control))->trigger();
+        Openers::clear();
+
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].name, opener);
+        QCOMPARE(calls[0].parent, static_cast<QWidget*>(&w));
+        QCOMPARE(calls[0].id, withId ? long(id) : 0L);
+        QCOMPARE(list(w)->model()->rowCount(), changed ? 2 : 1);
+        QVERIFY(msgs->prompts().isEmpty());
+        w.close();
+    }
+
+    // A window nobody registered is reported where it was asked for, not a crash.
+    void unregisteredOpenerIsReported()
+    {
+        insert(QStringLiteral("INSERT INTO Customers (CustomerName) VALUES (?)"), {QStringLiteral("Al")});
+        Openers::clear();
+        FrmPick w;
+        w.PickItems(3, false, false);
+        w.findChild<QPushButton*>(QStringLiteral("CmdOk"))->click();
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("PIC020-5 : No window is registered to open payment")});
+        QVERIFY(w.isVisible());
+        w.close();
     }
 
     void unknownTypeCantFind()

@@ -6,6 +6,7 @@
 #include "masterdata/FrmPick.h"
 #include "masterdata/MasterdataTestSupport.h"
 #include "payments/FrmPayments.h"
+#include "payments/PaymentOpeners.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
@@ -88,6 +89,12 @@ class TestPaymentWindow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The payments list opens the real window, as in the program.
+        PaymentOpeners::install();
+    }
+
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();

@@ -2,7 +2,7 @@
 #include "database/Database.h"
 #include "database/Recordset.h"
 #include "database/Workspace.h"
-#include "masterdata/CompanyDetails.h"
+#include "database/company/CompanyDetailsRecord.h"
 #include <QString>
 #include <QStringList>
 #include <memory>

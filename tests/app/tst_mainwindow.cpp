@@ -10,17 +10,22 @@
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmOptions.h"
 #include "masterdata/FrmPick.h"
+#include "masterdata/MasterdataTestSupport.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
-#include "shell/MainClientArea.h"
+#include "app/MainClientArea.h"
+#include "app/Startup.h"
 #include "shell/Startup.h"
-#include "shell/frmMain.h"
+#include "app/frmMain.h"
 #include <QCryptographicHash>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QAbstractButton>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -51,6 +56,20 @@ QString panel(const frmMain& w, const char* key)
 {
     QLabel* l = w.findChild<QLabel*>(QString::fromLatin1(key));
     return l ? l->text() : QStringLiteral("<missing>");
+}
+
+void click(QWidget& w, const char* name)
+{
+    auto* b = w.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    if (!b)
+        qFatal("no button %s", name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString dbText(const char* column)
+{
+    return MasterdataTest::value(QStringLiteral("SELECT %1 FROM [Company Details]").arg(QString::fromLatin1(column)))
+        .toString();
 }
 
 // A company database named `name` in `dir`, with the company called `company`.
@@ -704,6 +723,48 @@ private slots:
         CompanyDetails.LogoPath = logoPath;
         LogoShow();
         QVERIFY(w.findChild<QLabel*>(QStringLiteral("PicLogo"))->isVisibleTo(&w));
+    }
+
+    void chosenLogoShowsOnTheMainWindowAfterOk()
+    {
+        CompanyDatabase::closeAll();
+        const QString path = Fixtures::copyTo(Fixtures::templatePath(), *dir, QStringLiteral("logo.tvl"));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        const QString logo = dir->filePath(QStringLiteral("logo.bmp"));
+        QVERIFY(picture.save(logo, "BMP"));
+
+        frmMain main(path);
+        auto* pic = main.findChild<QLabel*>(QStringLiteral("PicLogo"));
+        QVERIFY(pic->isHidden());
+        ScriptedDialogs dialogs;
+        dialogs.answers.enqueue(logo);
+        bool seen = false;
+        // The menu command shows the window modally; work it once it is up and taking input.
+        std::function<void(int)> drive = [&](int triesLeft) {
+            auto* w = main.findChild<FrmOptions*>();
+            if (!w || !w->isVisible() || QApplication::activeModalWidget() != w) {
+                if (triesLeft > 0)
+                    QTimer::singleShot(0, &main, [&drive, triesLeft] { drive(triesLeft - 1); });
+                else if (w)
+                    w->done(QDialog::Rejected);
+                return;
+            }
+            seen = true;
+            click(*w, "CmdLogo");
+            click(*w, "CmdOk");
+            if (w->isVisible())
+                w->done(QDialog::Rejected);   // never leave the test waiting
+        };
+        QTimer::singleShot(0, &main, [&drive] { drive(1000); });
+        main.mnuCompanyDetails_Click();
+        QVERIFY(seen);
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().filter, QStringLiteral("Logo (*.bmp *.jpg *.gif)"));
+        QVERIFY(!pic->isHidden());
+        QCOMPARE(pic->pixmap().size(), QSize(40, 20));
+        QCOMPARE(dbText("LogoPath"), logo);
+        QVERIFY(!QApplication::overrideCursor());
     }
 };
 

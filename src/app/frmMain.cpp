@@ -1,10 +1,10 @@
 #include "frmMain.h"
-#include "Errors.h"
-#include "Startup.h"
-#include "System.h"
+#include "shell/Errors.h"
+#include "shell/Startup.h"
+#include "shell/System.h"
 #include "frmAbout.h"
-#include "CompanyWindows.h"
-#include "FormParts.h"
+#include "shell/CompanyWindows.h"
+#include "shell/FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
@@ -39,7 +39,7 @@ const QString kSettings = QStringLiteral("Settings");
 }
 
 frmMain::frmMain(const QString& commandLine, QWidget* parent)
-    : QMainWindow(parent), m_commandLine(commandLine)
+    : MainWindowBase(parent), m_commandLine(commandLine)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);

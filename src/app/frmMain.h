@@ -1,5 +1,5 @@
 #pragma once
-#include <QMainWindow>
+#include "shell/MainWindowBase.h"
 #include <QPixmap>
 #include <QString>
 
@@ -10,7 +10,7 @@ class QToolBar;
 
 // The main window: menus, toolbar, status bar and the company logo; it owns which
 // company database is open.
-class frmMain : public QMainWindow
+class frmMain : public MainWindowBase
 {
     Q_OBJECT
 public:
@@ -30,9 +30,9 @@ public:
     // Toolbar dispatch by button key.
     void ButtonClick(const QString& key);
     // Shows the logo below the toolbar, or hides the logo area for a null picture.
-    void showLogo(const QPixmap& picture);
+    void showLogo(const QPixmap& picture) override;
     // Shows the open company's name (caption and working area) as it now stands.
-    void CompanyNameShow();
+    void CompanyNameShow() override;
     const QString& commandLine() const { return m_commandLine; }
 
 public slots:

@@ -1,5 +1,7 @@
 #include "Startup.h"
-#include "Errors.h"
+#include "Registration.h"
+#include "shell/Errors.h"
+#include "shell/Startup.h"
 #include "frmAbout.h"
 #include "frmMain.h"
 #include "masterdata/FrmPick.h"
@@ -55,6 +57,7 @@ std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
 {
     std::unique_ptr<frmMain> main;
     try {
+        Registration::install();
         const QString commandLine = commandLineOf(arguments, QDir::currentPath());
         QDir::setCurrent(QCoreApplication::applicationDirPath());
 

@@ -3,7 +3,7 @@
 #include "platform/AppInfo.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
-#include "shell/frmAbout.h"
+#include "app/frmAbout.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>

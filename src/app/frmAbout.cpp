@@ -1,7 +1,7 @@
 #include "frmAbout.h"
-#include "Errors.h"
-#include "Startup.h"
-#include "System.h"
+#include "shell/Errors.h"
+#include "shell/Startup.h"
+#include "shell/System.h"
 #include "platform/AppInfo.h"
 #include "platform/Processes.h"
 #include <QDir>

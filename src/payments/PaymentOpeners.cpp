@@ -1,0 +1,14 @@
+#include "PaymentOpeners.h"
+#include "FrmPayments.h"
+#include "shell/Openers.h"
+
+namespace PaymentOpeners {
+void install()
+{
+    Openers::set(Openers::kPaymentOpen, [](QWidget* parent, long customerId) {
+        FrmPayments w(parent);
+        w.CustomerPick(customerId);
+        return w.DataChanged;
+    });
+}
+}
