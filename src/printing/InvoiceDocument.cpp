@@ -180,6 +180,11 @@ QStringList WrapText(const PrintSurface& out, const QString& text, double width)
     QStringList lines;
     static const QRegularExpression kBreaks(QStringLiteral("\r\n|\r|\n"));
     for (const QString& paragraph : text.split(kBreaks)) {
+        // No room at all (margins wider than the page): the text stays whole.
+        if (width <= 0) {
+            lines << paragraph;
+            continue;
+        }
         QString current;
         for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;

@@ -4,6 +4,7 @@
 #include "shell/Errors.h"
 #include "shell/System.h"
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,7 +51,8 @@ void PrintEngine::PrintInit()
         HeaderTop = PageTop + 2000;
         CustomerTop = PageTop + 3600;
         DetailTop = PageTop + 5600;
-        ColumnUnit = long(roundHalfEven((out.ScaleWidth() - double(PrinterLeftMargin + PrinterRightMargin)) / 100));
+        // Margins wider than the page leave every column at the left margin, not to its left.
+        ColumnUnit = std::max(0L, long(roundHalfEven((out.ScaleWidth() - double(PrinterLeftMargin + PrinterRightMargin)) / 100)));
         PageNumber = 1;
         PageHeight = long(roundHalfEven(out.ScaleHeight()));
     } catch (...) {

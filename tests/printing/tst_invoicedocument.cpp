@@ -355,6 +355,22 @@ private slots:
         }
     }
 
+    // Margins that leave no room on the page: every line gets a page of its own and the
+    // document still ends, with every line printed once.
+    void marginsLargerThanThePage()
+    {
+        CompanyDetails.TopMargin = CompanyDetails.BottomMargin = 15;
+        CompanyDetails.LeftMargin = CompanyDetails.RightMargin = 12;
+        Page p;
+        InvoiceDocumentLayout(p.engine, sample(5));
+        QCOMPARE(p.surface.page, 7);   // the first header, one page per line, the totals
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(p.surface.textsOf().count(QStringLiteral("Item %1").arg(i)), 1);
+        QCOMPARE(p.surface.textsOf(7).count(QStringLiteral("Total Due:")), 1);
+        QCOMPARE(p.surface.find(QStringLiteral("Item 1"))->x, double(MarginTwips(12)));
+        QCOMPARE(p.surface.endDocs, 1);
+    }
+
     // The whole text is printed, wrapped within columns 0 to 35; the next line starts under
     // the last wrapped one.
     void wrappedText_data()

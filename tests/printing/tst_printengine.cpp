@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("rounded down") << 11000.0 << 99L;    // 98.66
         QTest::newRow("half to even, down") << 11184.0 << 100L; // 100.5
         QTest::newRow("half to even, up") << 11284.0 << 102L;   // 101.5
+        QTest::newRow("margins wider than the page") << 1000.0 << 0L;
     }
 
     void pageSetUp()
