@@ -5,6 +5,7 @@
 #include "common/TestRegistry.h"
 #include "platform/MessageService.h"
 #include "printing/InvoiceDocument.h"
+#include <QImage>
 #include <QLocale>
 #include <QtTest>
 #include <memory>
@@ -352,6 +353,45 @@ private slots:
             const Text* continued = s.find(QStringLiteral("Continued on Page 2..."));
             QCOMPARE(continued->page, 1);
             QCOMPARE(continued->family, kNormal);
+        }
+    }
+
+    // The logo heads every page at the top margin; a missing one is said once per page
+    // and the document prints without it.
+    void logoOnEveryPage_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("logo file there") << true;
+        QTest::newRow("logo file missing") << false;
+    }
+
+    void logoOnEveryPage()
+    {
+        QFETCH(bool, present);
+        QTemporaryDir dir;
+        CompanyDetails.LogoPath = dir.filePath(QStringLiteral("logo.png"));
+        if (present) {
+            QImage image(40, 20, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(CompanyDetails.LogoPath));
+        }
+        PrintSettings.PrintLogo = 1;
+        Page p;
+        InvoiceDocumentLayout(p.engine, sample(40));
+        QCOMPARE(p.surface.page, 2);
+        QVERIFY(p.surface.find(QStringLiteral("Total Due:"), 2));
+        if (present) {
+            QCOMPARE(p.surface.pictures.size(), size_t(2));
+            for (int n = 1; n <= 2; ++n) {
+                const auto& pic = p.surface.pictures.at(size_t(n - 1));
+                QCOMPARE(QRectF(pic.x, pic.y, pic.width, pic.height), QRectF(kLeft, kPageTop, 600, 300));
+                QCOMPARE(pic.page, n);
+            }
+            QVERIFY(msgs->shown.isEmpty());
+        } else {
+            QVERIFY(p.surface.pictures.empty());
+            const QString message = QStringLiteral("Can't find logo : ") + CompanyDetails.LogoPath;
+            QCOMPARE(msgs->prompts(), (QStringList{message, message}));
         }
     }
 
