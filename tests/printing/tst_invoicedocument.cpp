@@ -3,6 +3,7 @@
 // page breaks with the continuation text and the header again.
 #include "PrintTestSupport.h"
 #include "common/TestRegistry.h"
+#include "platform/AppError.h"
 #include "platform/MessageService.h"
 #include "printing/InvoiceDocument.h"
 #include <QImage>
@@ -393,6 +394,28 @@ private slots:
             const QString message = QStringLiteral("Can't find logo : ") + CompanyDetails.LogoPath;
             QCOMPARE(msgs->prompts(), (QStringList{message, message}));
         }
+    }
+
+    // A line that fails to print is reported with its location and the document goes on.
+    void failedLineReportedAndDocumentGoesOn()
+    {
+        struct FailingSurface : RecordingSurface
+        {
+            void drawText(double x, double y, const QString& text) override
+            {
+                if (text == QLatin1String("Item 2"))
+                    throw AppError(482, QStringLiteral("Printer error"));
+                RecordingSurface::drawText(x, y, text);
+            }
+        } surface;
+        PrintEngine engine(surface);
+        engine.MarginsSet(CompanyDetails);
+        InvoiceDocumentLayout(engine, sample(3));
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("PRN004-482 : Printer error")});
+        QVERIFY(surface.find(QStringLiteral("Item 1")));
+        QVERIFY(surface.find(QStringLiteral("Item 3")));
+        QVERIFY(surface.find(QStringLiteral("Total Due:")));
+        QCOMPARE(surface.endDocs, 1);
     }
 
     // Margins that leave no room on the page: every line gets a page of its own and the
