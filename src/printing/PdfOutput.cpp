@@ -1,0 +1,47 @@
+#include "PdfOutput.h"
+#include "PainterSurface.h"
+#include "PrintEngine.h"
+#include "masterdata/CompanyDetails.h"
+#include "platform/AppInfo.h"
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace {
+bool fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+}
+
+bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("Can't write ") + path + QStringLiteral(" : ") + file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setCreator(AppInfo::description());
+        const bool inches = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+        // The whole sheet is the printable area: the company margins are the only margins.
+        writer.setPageLayout(QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        PainterSurface surface(writer);
+        if (!surface.isActive()) {
+            file.cancelWriting();
+            return fail(error, QStringLiteral("Can't write ") + path);
+        }
+        PrintEngine engine(surface, true);
+        engine.MarginsSet(CompanyDetails);
+        layout(engine);
+        surface.EndDoc();
+    }
+    if (!file.commit())
+        return fail(error, QStringLiteral("Can't write ") + path + QStringLiteral(" : ") + file.errorString());
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Shared by the printing tests: print settings with two recognisable fonts and margins of
+// 1 cm, and an engine over a recording surface of 11000 x 16000 twips.
+#include "masterdata/CompanyDetails.h"
+#include "printing/PrintEngine.h"
+#include "printing/RecordingSurface.h"
+
+namespace PrintTest {
+inline const QString kNormal = QStringLiteral("Normal Test Face");
+inline const QString kFixed = QStringLiteral("Fixed Test Face");
+
+inline void setUpSettings()
+{
+    CompanyDetails = CompanyDetailsRecord();
+    CompanyDetails.LeftMargin = CompanyDetails.RightMargin = 1;
+    CompanyDetails.TopMargin = CompanyDetails.BottomMargin = 1;
+    PrintSettings = PrintSettingsRecord();
+    PrintSettings.NormalFont = QFont(kNormal, 10);
+    PrintSettings.FixedFont = QFont(kFixed, 10);
+}
+
+// An engine ready to lay out: margins set, page initialised, normal font.
+struct Page
+{
+    RecordingSurface surface;
+    PrintEngine engine{surface};
+
+    explicit Page(bool toPrinter = true)
+    {
+        engine.ToPrinter = toPrinter;
+        engine.MarginsSet(CompanyDetails);
+        engine.PrintInit();
+        engine.SetFonts(1);
+    }
+};
+}
