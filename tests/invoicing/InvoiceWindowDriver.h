@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QtTest>
+#include <functional>
 
 namespace InvoiceWindowDriver {
 inline QString label(FrmInvoices& w, const char* name)
@@ -35,5 +36,27 @@ inline void addLine(FrmInvoices& w, const QString& text, const QString& quantity
 {
     action(w, "MnuInsertNewLineHere")->trigger();
     typeLine(w, text, quantity, price, tax);
+}
+
+// The window's look-ups pick this customer and no product.
+inline void lookUpsPick(FrmInvoices& w, long customerId)
+{
+    w.pickCustomer = [customerId] { return customerId; };
+    w.pickProduct = [] { return -99L; };
+}
+
+// A new invoice as a user makes one: pick the customer, make the entries, save.
+inline void saveNew(long customerId, const std::function<void(FrmInvoices&)>& entries)
+{
+    FrmInvoices w;
+    lookUpsPick(w, customerId);
+    ModalDriver::whileShown(
+        w,
+        [&] {
+            action(w, "MnuPickaCustomer")->trigger();
+            entries(w);
+            action(w, "MnuSave")->trigger();
+        },
+        [&] { w.InvoiceNew(); });
 }
 }

@@ -31,28 +31,16 @@ class TestInvoiceMoney : public QObject
     std::unique_ptr<ScopedScriptedMessages> msgs;
     qlonglong customer = 0;
 
-    void prepare(FrmInvoices& w)
-    {
-        const long id = long(customer);
-        w.pickCustomer = [id] { return id; };
-        w.pickProduct = [] { return -99L; };
-    }
+    void prepare(FrmInvoices& w) { InvoiceWindowDriver::lookUpsPick(w, long(customer)); }
 
     // A new invoice of one line for the test customer, saved as a user would.
     void saveNew(const QString& quantity, const QString& price, const QString& date = QString())
     {
-        FrmInvoices w;
-        prepare(w);
-        whileShown(
-            w,
-            [&] {
-                action(w, "MnuPickaCustomer")->trigger();
-                if (!date.isEmpty())
-                    retype(box(w, "TxtInvoiceDate"), date);
-                typeLine(w, QStringLiteral("Framing"), quantity, price, QStringLiteral("y"));
-                action(w, "MnuSave")->trigger();
-            },
-            [&] { w.InvoiceNew(); });
+        InvoiceWindowDriver::saveNew(long(customer), [&](FrmInvoices& w) {
+            if (!date.isEmpty())
+                retype(box(w, "TxtInvoiceDate"), date);
+            typeLine(w, QStringLiteral("Framing"), quantity, price, QStringLiteral("y"));
+        });
     }
 
     // Opens the invoice in the window and runs `user` on it.

@@ -67,24 +67,13 @@ class TestInvoiceWindow : public QObject
     // A window whose look-ups pick the test customer and nothing else.
     void prepare(FrmInvoices& w, long customerId = -1)
     {
-        const long id = customerId == -1 ? long(customer) : customerId;
-        w.pickCustomer = [id] { return id; };
-        w.pickProduct = [] { return -99L; };
+        InvoiceWindowDriver::lookUpsPick(w, customerId == -1 ? long(customer) : customerId);
     }
 
     // Stores an invoice as a user would and returns its id.
     qlonglong saveNew(const std::function<void(FrmInvoices&)>& lines)
     {
-        FrmInvoices w;
-        prepare(w);
-        whileShown(
-            w,
-            [&] {
-                action(w, "MnuPickaCustomer")->trigger();
-                lines(w);
-                action(w, "MnuSave")->trigger();
-            },
-            [&] { w.InvoiceNew(); });
+        InvoiceWindowDriver::saveNew(long(customer), lines);
         return MasterdataTest::value(QStringLiteral("SELECT MAX(InvoiceId) FROM Invoices")).toLongLong();
     }
 

@@ -1,0 +1,44 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QRadioButton;
+
+// "Print Statements": the statement options (open items only, payment history, ageing)
+// and printing for one customer or for every customer whose account does not balance.
+class FrmStatements : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FrmStatements(QWidget* parent = nullptr);
+
+    // Shows the dialog modally for the customer, or for all customers with -99.
+    void StatementPrint(long CustomerId);
+
+    // Prints the statements of these customers as one job, or shows them in the preview;
+    // set by whoever offers printing. Unset, nothing is printed.
+    std::function<void(const std::vector<long>& customers, bool preview)> printStatements;
+
+    long customerId() const { return m_customerId; }
+
+    // Cancel and the close box: the options clicked are taken back.
+    void reject() override;
+
+private:
+    void load();
+    void CmdOk_Click();
+    void CmdPreview_Click();
+    void CmdHelp_Click();
+    // The customers to print: the one chosen, or every unbalanced one ("No stataments to
+    // print" when there is none). Empty after a failure, which has been reported.
+    std::vector<long> customersToPrint();
+    void print(bool preview);
+
+    long m_customerId = -99;
+    QCheckBox* ChkPrintOpenItems = nullptr;
+    QCheckBox* ChkPrintPaymentHistory = nullptr;
+    std::vector<std::pair<int, QRadioButton*>> OptAgeing;   // days and option, top to bottom
+};

@@ -1,0 +1,198 @@
+// The statement dialog: its options kept in the settings, Cancel taking them back, which
+// customers it prints for, and the payments of an invoice for the payment history.
+#include "common/ModalDriver.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/CompanyDetails.h"
+#include "masterdata/MasterdataTestSupport.h"
+#include "payments/FrmStatements.h"
+#include "payments/PaymentRecords.h"
+#include "payments/StatementRun.h"
+#include "platform/MessageService.h"
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QtTest>
+#include <memory>
+
+using ModalDriver::click;
+using ModalDriver::whileShown;
+using MasterdataTest::insert;
+
+namespace {
+qlonglong addCustomer(const QString& ref)
+{
+    return insert(QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, ?)"),
+                  {ref, ref + QStringLiteral(" Ltd")});
+}
+
+qlonglong addInvoice(qlonglong customer, const QVariant& grand, const QVariant& paid)
+{
+    return insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, "
+                                 "TotalPayments) VALUES (1, ?, '2026-01-01', ?, ?)"),
+                  {customer, grand, paid});
+}
+
+// Clicks a check box or option on its mark, as a user does (its middle may lie past its text).
+void tick(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+QRadioButton* option(FrmStatements& w, int days)
+{
+    return w.findChild<QRadioButton*>(QStringLiteral("OptAgeing%1").arg(days));
+}
+}
+
+class TestStatements : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+    // Runs the dialog for the customer; `user` works it. Returns what it asked to print.
+    std::vector<std::pair<std::vector<long>, bool>> run(long customer, const std::function<void(FrmStatements&)>& user)
+    {
+        std::vector<std::pair<std::vector<long>, bool>> printed;
+        FrmStatements w;
+        w.printStatements = [&](const std::vector<long>& c, bool preview) { printed.emplace_back(c, preview); };
+        whileShown(w, [&] { user(w); }, [&] { w.StatementPrint(customer); });
+        return printed;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        MasterdataTest::openCompany(*dir);
+        MasterdataTest::clearSettings();
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    void storedAgeingIsShown_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("none") << -99 << 0;
+        QTest::newRow("all") << 0 << 0;
+        QTest::newRow("30 days") << 30 << 30;
+        QTest::newRow("not an option") << 45 << 0;
+    }
+
+    void storedAgeingIsShown()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        PrintSettings.AgeIng = short(stored);
+        PrintSettings.PrintPaymentHistory = true;
+        SaveUserSettings();
+        run(-99, [&](FrmStatements& w) {
+            QVERIFY(option(w, shown)->isChecked());
+            QVERIFY(w.findChild<QCheckBox*>(QStringLiteral("ChkPrintPaymentHistory"))->isChecked());
+            QVERIFY(!w.findChild<QCheckBox*>(QStringLiteral("ChkPrintOpenItems"))->isChecked());
+            if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS"))
+                w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/FrmStatements.png"));
+        });
+    }
+
+    // OK keeps the options and prints; Cancel takes them back and prints nothing.
+    void optionsRoundTrip()
+    {
+        const long customer = long(addCustomer(QStringLiteral("ACME")));
+        auto printed = run(customer, [&](FrmStatements& w) {
+            QCOMPARE(w.windowTitle(), QStringLiteral("Print Statement - ACME Ltd"));
+            tick(w.findChild<QCheckBox*>(QStringLiteral("ChkPrintOpenItems")));
+            tick(option(w, 60));
+            click(w, "CmdOk");
+        });
+        QCOMPARE(printed.size(), size_t(1));
+        QCOMPARE(printed[0].first, std::vector<long>{customer});
+        QVERIFY(!printed[0].second);
+        GetUserSettings();
+        QVERIFY(PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(60));
+
+        printed = run(customer, [&](FrmStatements& w) {
+            QVERIFY(option(w, 60)->isChecked());
+            tick(w.findChild<QCheckBox*>(QStringLiteral("ChkPrintOpenItems")));
+            tick(option(w, 7));
+            click(w, "CmdCancel");
+        });
+        QVERIFY(printed.empty());
+        QVERIFY(PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(60));
+        GetUserSettings();
+        QCOMPARE(PrintSettings.AgeIng, short(60));
+    }
+
+    // All customers: those whose account does not balance to the cent, by reference.
+    void allCustomersUnbalancedOnly()
+    {
+        const qlonglong zulu = addCustomer(QStringLiteral("ZULU"));
+        const qlonglong alpha = addCustomer(QStringLiteral("ALPHA"));
+        const qlonglong even = addCustomer(QStringLiteral("EVEN"));
+        const qlonglong dust = addCustomer(QStringLiteral("DUST"));
+        addInvoice(zulu, 100.0, 0.0);
+        addInvoice(alpha, 50.0, 20.0);
+        addInvoice(even, 80.0, 80.0);
+        addInvoice(dust, 0.1, 0.0);
+        addInvoice(dust, 0.2, 0.30000000000000004);   // sums differ by binary dust only
+        addInvoice(999, 10.0, QVariant());            // a customer no longer on file
+
+        const auto printed = run(-99, [&](FrmStatements& w) {
+            QCOMPARE(w.windowTitle(), QStringLiteral("Print Statements - All Customers"));
+            click(w, "CmdPreview");
+            QVERIFY(w.isVisible());
+            click(w, "CmdOk");
+        });
+        const std::vector<long> expected{long(alpha), long(zulu), 999};
+        QCOMPARE(printed.size(), size_t(2));
+        QCOMPARE(printed[0].first, expected);
+        QVERIFY(printed[0].second);
+        QCOMPARE(printed[1].first, expected);
+        QVERIFY(!printed[1].second);
+    }
+
+    void nothingToPrint()
+    {
+        addInvoice(addCustomer(QStringLiteral("EVEN")), 80.0, 80.0);
+        const auto printed = run(-99, [&](FrmStatements& w) { click(w, "CmdOk"); });
+        QVERIFY(printed.empty());
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("No stataments to print")});
+    }
+
+    void paymentsOfAnInvoice()
+    {
+        const qlonglong invoice = addInvoice(addCustomer(QStringLiteral("PAYER")), 100.0, 70.0);
+        const qlonglong other = addInvoice(addCustomer(QStringLiteral("OTHER")), 5.0, 5.0);
+        const QString sql = QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate, "
+                                           "CardHoldersName) VALUES (?, ?, ?, ?)");
+        CompanyDb->Execute(sql, {invoice, 50.0, QStringLiteral("2026-02-01"), QStringLiteral("A. O'Hara")});
+        CompanyDb->Execute(sql, {other, 5.0, QStringLiteral("2026-02-02"), QVariant()});
+        CompanyDb->Execute(sql, {invoice, 20.0, QVariant(), QVariant()});
+
+        QVERIFY(PaymentsGet(long(invoice)));
+        QCOMPARE(PaymentRecords.size(), size_t(2));
+        QCOMPARE(PaymentRecords[0].PaymentAmount, 50.0);
+        QCOMPARE(PaymentRecords[0].PaymentDate, QDate(2026, 2, 1));
+        QCOMPARE(PaymentRecords[0].CardHoldersName, QStringLiteral("A. O'Hara"));
+        QCOMPARE(PaymentRecords[1].PaymentAmount, 20.0);
+        QVERIFY(!PaymentRecords[1].PaymentDate.isValid());
+
+        // None: false, and what was loaded before stays.
+        const qlonglong unpaid = addInvoice(addCustomer(QStringLiteral("UNPAID")), 9.0, 0.0);
+        QVERIFY(!PaymentsGet(long(unpaid)));
+        QCOMPARE(PaymentRecords.size(), size_t(2));
+    }
+};
+
+TAVREL_TEST(TestStatements)
+#include "tst_statements.moc"
