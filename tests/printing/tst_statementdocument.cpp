@@ -250,7 +250,8 @@ private slots:
             QCOMPARE(texts.contains(QStringLiteral("Continued on Page %1...").arg(n + 1)), n < pages);
             QCOMPARE(texts.contains(QStringLiteral("Total Due:")), n == pages);
         }
-        QCOMPARE(s.find(QStringLiteral("Page: 2"), 2) ? s.find(QStringLiteral("Page: 2"), 2)->x : col(80), col(80));
+        for (int n = 2; n <= pages; ++n)
+            QCOMPARE(s.find(QStringLiteral("Page: %1").arg(n), n)->x, col(80));
         int last = 0;
         for (int i = 0; i < rows; ++i) {
             const QString number = QString::number(5000 - i).rightJustified(8);
