@@ -1,12 +1,15 @@
 // The customer statement laid out on a recording surface: title block, invoice rows with
 // the payment history under them, open items only, ageing, the footer with the total due,
 // page breaks, and a run of several customers in one job each from page 1.
+#include "PdfTestSupport.h"
 #include "PrintTestSupport.h"
+#include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/MasterdataTestSupport.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
+#include "printing/PdfOutput.h"
 #include "printing/StatementDocument.h"
 #include <QLocale>
 #include <QtTest>
@@ -425,6 +428,64 @@ private slots:
     }
 };
 
+// A run of the sample company's statements written to one PDF and read back.
+class TestStatementPdf : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        PrintTest::setUpSettings();
+        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    // Open items with the payment history: the part-paid invoices with their payments, the
+    // paid ones left out, the total due over all; the second customer, all paid, on a page
+    // of its own numbered 1 with nothing due.
+    void twoCustomersInOneFile()
+    {
+        const QString db = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("sample.tvl"));
+        CompanyDatabase::install(CompanyDatabase::open(db));
+        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
+        PrintSettings.PrintOpenItemsOnly = true;
+        PrintSettings.PrintPaymentHistory = true;
+        const QString path = dir->filePath(QStringLiteral("Statements.pdf"));
+        QString error;
+        QVERIFY2(PdfWrite(path, QStringLiteral("Statements"), [](PrintEngine& e) { StatementsPrint(e, {6, 2}); }, &error),
+                 qPrintable(error));
+        const QStringList pages = PrintTest::pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 2);
+        const QString first = pages[0];
+        for (const QString& e : {QStringLiteral("STATEMENT"), QStringLiteral("Page: 1"), QStringLiteral("Kowalski & Sons Joinery"),
+                                 QStringLiteral("1008"), QStringLiteral("1035"), QStringLiteral("PAYMENT:"),
+                                 QStringLiteral("$760.24"), QStringLiteral("$1,616.09")})
+            QVERIFY2(first.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + first));
+        QVERIFY(!first.contains(QStringLiteral("1007")));
+        QVERIFY(!first.contains(QStringLiteral("O'Brien Plumbing")));
+        const QString second = pages[1];
+        for (const QString& e : {QStringLiteral("Page: 1"), QStringLiteral("O'Brien Plumbing"), QStringLiteral("$0.00")})
+            QVERIFY2(second.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + second));
+        QVERIFY(!second.contains(QStringLiteral("INVOICE:")));
+        QVERIFY(msgs->shown.isEmpty());
+    }
+};
+
 TAVREL_TEST(TestStatementDocument)
 TAVREL_TEST(TestStatementRun)
+TAVREL_TEST(TestStatementPdf)
 #include "tst_statementdocument.moc"
