@@ -1,0 +1,239 @@
+#include "StatementDocument.h"
+#include "PrintEngine.h"
+#include "PrintSurface.h"
+#include "masterdata/CompanyDetails.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
+#include "platform/Formats.h"
+#include "platform/Money.h"
+#include "shell/Errors.h"
+#include <algorithm>
+
+namespace {
+using LineEnd = PrintSurface::LineEnd;
+
+QString amountText(double value)
+{
+    return PrintEngine::RightJustify(Formats::currency(Money::cents(value)), 12);
+}
+
+QString numberText(double invoiceNumber)
+{
+    return PrintEngine::RightJustify(Formats::plain(invoiceNumber), 8);
+}
+
+class StatementLayout
+{
+public:
+    StatementLayout(PrintEngine& engine, const StatementDocumentData& data) : e(engine), out(engine.out), d(data) {}
+
+    void PageHeaderPrint()
+    {
+        ::PageHeaderPrint(e, d.parties, [this] { titleBlockPrint(); });
+    }
+
+    void StatementLinesPrint()
+    {
+        try {
+            e.SetFonts(2);
+            for (const StatementRecord& row : d.rows) {
+                // Compared in cents: a paid invoice whose sums differ by binary dust is closed.
+                if (PrintSettings.PrintOpenItemsOnly && Money::sameCents(row.GrandTotal, row.TotalPayments))
+                    continue;
+                rowPrint(row);
+                if (PrintSettings.PrintPaymentHistory)
+                    PaymentHistoryPrint(row.InvoiceNumber, row.InvoiceId);
+            }
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PRN005"));
+        }
+    }
+
+    void PaymentHistoryPrint(double InvoiceNumber, long InvoiceId)
+    {
+        try {
+            e.SetFonts(2);
+            const auto found = d.payments.find(InvoiceId);
+            if (found == d.payments.end())
+                return;
+            for (const PaymentRecord& payment : found->second) {
+                if (e.PageBreakCheck(0)) {
+                    PageHeaderPrint();
+                    e.SetFonts(2);
+                }
+                e.ColumnSet(0);
+                out.Print(numberText(InvoiceNumber), LineEnd::Stay);
+                e.ColumnSet(12);
+                out.Print(QStringLiteral("PAYMENT:"), LineEnd::Stay);
+                e.ColumnSet(25);
+                out.Print(Formats::mediumDate(payment.PaymentDate), LineEnd::Stay);
+                e.ColumnSet(60);
+                out.Print(amountText(payment.PaymentAmount));
+            }
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PRN022"));
+        }
+    }
+
+    void StatementFooterPrint()
+    {
+        try {
+            const double footerHeight = 5 * out.TextHeight(QStringLiteral("PRINT"));
+            if (e.PageBreakCheck(long(footerHeight)))
+                PageHeaderPrint();
+            e.SetFonts(1);
+            // On one long scroll the foot of the last page lies PageNumber pages down.
+            const double pageFoot = double(e.PageHeight) * (e.ToPrinter ? 1 : e.PageNumber);
+            const double top = pageFoot - (footerHeight + double(e.PrinterBottomMargin));
+            out.CurrentY = top;
+            e.BoxDraw(1850);
+            out.CurrentY = top;
+            out.Print();
+            for (const QString& message : {CompanyDetails.StatementMsgLine1, CompanyDetails.StatementMsgLine2,
+                                           CompanyDetails.StatementMsgLine3}) {
+                e.ColumnSet(0);
+                out.Print(message);
+            }
+            e.SetFonts(1);
+            e.ColumnSet(70);
+            out.Print(QStringLiteral("Total Due:"), LineEnd::Stay);
+            e.SetFonts(2);
+            e.ColumnSet(80);
+            out.Print(amountText(d.totalDue));
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PRN003"));
+        }
+    }
+
+private:
+    void titleBlockPrint()
+    {
+        out.CurrentY = double(e.PageTop);
+        QFont font = out.Font();
+        const double size = font.pointSizeF();
+        font.setPointSizeF(22);
+        out.SetFont(font);
+        const QString title = QStringLiteral("STATEMENT");
+        // Ends flush with the right margin.
+        out.CurrentX = out.ScaleWidth() - (out.TextWidth(title) + double(e.PrinterRightMargin));
+        out.Print(title);
+        font.setPointSizeF(size);
+        out.SetFont(font);
+        e.ColumnSet(80);
+        out.Print(QStringLiteral("Date: ") + Formats::shortDate(QDate::currentDate()));
+        e.ColumnSet(80);
+        out.Print(QStringLiteral("Page: ") + QString::number(e.PageNumber));
+
+        out.CurrentY = double(e.DetailTop);
+        e.SetFonts(2);
+        out.CurrentX = double(e.PrinterLeftMargin);
+        out.Print(PrintEngine::RightJustify(QStringLiteral("NUMBER"), 8), LineEnd::Stay);
+        e.ColumnSet(12);
+        out.Print(QStringLiteral("ITEM"), LineEnd::Stay);
+        e.ColumnSet(25);
+        out.Print(QStringLiteral("DATE"), LineEnd::Stay);
+        e.ColumnSet(40);
+        out.Print(PrintEngine::RightJustify(QStringLiteral("INV. TOTAL"), 12), LineEnd::Stay);
+        e.ColumnSet(60);
+        out.Print(PrintEngine::RightJustify(QStringLiteral("AMOUNT PAID"), 12), LineEnd::Stay);
+        e.ColumnSet(80);
+        out.Print(PrintEngine::RightJustify(QStringLiteral("AMOUNT DUE"), 12));
+    }
+
+    void rowPrint(const StatementRecord& row)
+    {
+        if (e.PageBreakCheck(0)) {
+            PageHeaderPrint();
+            e.SetFonts(2);
+        }
+        const double invoiceTotal = Money::cents(row.SubTotal + row.TaxTotal);
+        e.ColumnSet(0);
+        out.Print(numberText(row.InvoiceNumber), LineEnd::Stay);
+        e.ColumnSet(12);
+        out.Print(row.GrandTotal < 0 ? QStringLiteral("CREDIT:") : QStringLiteral("INVOICE:"), LineEnd::Stay);
+        e.ColumnSet(25);
+        out.Print(Formats::mediumDate(row.InvoiceDate), LineEnd::Stay);
+        e.ColumnSet(40);
+        out.Print(amountText(invoiceTotal), LineEnd::Stay);
+        // With the history on, the payments follow on rows of their own instead.
+        if (!PrintSettings.PrintPaymentHistory) {
+            e.ColumnSet(60);
+            out.Print(amountText(row.TotalPayments), LineEnd::Stay);
+        }
+        e.ColumnSet(80);
+        out.Print(amountText(invoiceTotal - row.TotalPayments));
+    }
+
+    PrintEngine& e;
+    PrintSurface& out;
+    const StatementDocumentData& d;
+};
+}
+
+bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into)
+{
+    int count = 0;
+    const std::optional<int> ageing = PrintSettings.AgeIng;
+    if (!StatementRecordsGet(CustomerId, false, count, ageing))
+        return false;
+    into.rows.assign(StatementRecords.begin(),
+                     StatementRecords.begin() + std::clamp<qsizetype>(count, 0, qsizetype(StatementRecords.size())));
+    // The gathering leaves its totals on the customer record, which CustomerGet keeps.
+    if (!CustomerGet(CustomerId))
+        return false;
+    into.totalDue = Money::cents(CurrentCustomer.TotalInvoiced - CurrentCustomer.TotalPaid);
+    into.parties.customer = CurrentCustomer;
+    DocumentAddressesLoad(into.parties);
+    into.payments.clear();
+    if (PrintSettings.PrintPaymentHistory) {
+        for (const StatementRecord& row : into.rows) {
+            if (PaymentsGet(row.InvoiceId))
+                into.payments[row.InvoiceId] = PaymentRecords;
+        }
+    }
+    return true;
+}
+
+void StatementDocumentLayout(PrintEngine& engine, const StatementDocumentData& data)
+{
+    engine.PrintInit();
+    StatementLayout layout(engine, data);
+    engine.SetFonts(1);
+    layout.PageHeaderPrint();
+    layout.StatementLinesPrint();
+    layout.StatementFooterPrint();
+}
+
+bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage)
+{
+    try {
+        StatementDocumentData data;
+        if (!StatementDocumentLoad(CustomerId, data))
+            return false;
+        if (newPage && engine.ToPrinter)
+            engine.out.NewPage();
+        StatementDocumentLayout(engine, data);
+        return true;
+    } catch (...) {
+        const ErrInfo err = currentError();
+        ErrorReport(AppInfo::description() + QStringLiteral(" could not print statement for the following reason : \n")
+                        + QString::number(err.number) + QLatin1Char(' ') + err.description,
+                    QString(), 0, QStringLiteral("PRN012"));
+        return false;
+    }
+}
+
+void StatementsPrint(PrintEngine& engine, const std::vector<long>& customers,
+                     const std::function<bool(int done, int total)>& progress)
+{
+    bool printed = false;
+    const int total = int(customers.size());
+    for (int i = 0; i < total; ++i) {
+        if (StatementDocumentPrint(engine, customers[size_t(i)], printed))
+            printed = true;
+        if (progress && !progress(i + 1, total))
+            break;
+    }
+    if (engine.ToPrinter)
+        engine.out.EndDoc();
+}

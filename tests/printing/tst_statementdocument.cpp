@@ -1,0 +1,491 @@
+// The customer statement laid out on a recording surface: title block, invoice rows with
+// the payment history under them, open items only, ageing, the footer with the total due,
+// page breaks, and a run of several customers in one job each from page 1.
+#include "PdfTestSupport.h"
+#include "PrintTestSupport.h"
+#include "common/Fixtures.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/MasterdataTestSupport.h"
+#include "platform/Formats.h"
+#include "platform/MessageService.h"
+#include "printing/PdfOutput.h"
+#include "printing/StatementDocument.h"
+#include <QLocale>
+#include <QtTest>
+#include <memory>
+
+using PrintTest::kFixed;
+using PrintTest::kNormal;
+using PrintTest::Page;
+using Text = RecordingSurface::Text;
+
+namespace {
+// Margins 1 cm: 567 twips; 11000 twips wide: a column unit of 99.
+constexpr double kLeft = 567;
+constexpr double kPageTop = 567;
+constexpr double kDetailTop = kPageTop + 5600;
+constexpr double kLine = 240;   // a 10-point line
+constexpr double kFirstRow = kDetailTop + kLine;
+
+double col(int p)
+{
+    return kLeft + p * 99;
+}
+
+QString money(const QString& text)
+{
+    return text.rightJustified(12);
+}
+
+StatementRecord invoice(double number, const QDate& date, double sub, double tax, double paid, long id = 0)
+{
+    StatementRecord r;
+    r.InvoiceId = id ? id : long(number);
+    r.InvoiceNumber = number;
+    r.InvoiceDate = date;
+    r.SubTotal = sub;
+    r.TaxTotal = tax;
+    r.GrandTotal = sub + tax;
+    r.TotalPayments = paid;
+    return r;
+}
+
+PaymentRecord payment(double amount, const QDate& date)
+{
+    PaymentRecord p;
+    p.PaymentAmount = amount;
+    p.PaymentDate = date;
+    return p;
+}
+
+StatementDocumentData sample()
+{
+    CompanyDetails.CompanyName = QStringLiteral("ACME Pty Ltd");
+    CompanyDetails.StatementMsgLine1 = QStringLiteral("Please pay promptly");
+    CompanyDetails.StatementMsgLine2 = QStringLiteral("BSB 000-000");
+    CompanyDetails.StatementMsgLine3 = QStringLiteral("Thank you");
+    StatementDocumentData d;
+    d.parties.customer.CustomerName = QStringLiteral("Zoë Ελένη 山田");
+    d.rows = {invoice(1043, QDate(2026, 3, 1), 100, 10, 70),
+              invoice(1042, QDate(2026, 2, 1), 50, 5, 55),
+              invoice(1041, QDate(2026, 1, 15), -20, -2, 0)};
+    d.payments[1043] = {payment(50, QDate(2026, 3, 5)), payment(20, QDate(2026, 3, 9))};
+    d.payments[1042] = {payment(55, QDate(2026, 2, 3))};
+    d.totalDue = 110 - 70 + 0 - 22;
+    return d;
+}
+
+// The texts printed on one line of one page, left to right as printed.
+QStringList row(const RecordingSurface& s, double y, int page = 1)
+{
+    QStringList texts;
+    for (const Text& t : s.texts) {
+        if (t.page == page && t.y == y)
+            texts << t.text;
+    }
+    return texts;
+}
+
+QString at(const Text* t)
+{
+    return t ? QStringLiteral("%1 @ %2,%3").arg(t->text).arg(t->x).arg(t->y) : QStringLiteral("(not printed)");
+}
+
+QString at(const QString& text, double x, double y)
+{
+    return QStringLiteral("%1 @ %2,%3").arg(text).arg(x).arg(y);
+}
+}
+
+class TestStatementDocument : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        PrintTest::setUpSettings();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup() { msgs.reset(); }
+
+    void titleBlockAndHeadings()
+    {
+        Page p;
+        StatementDocumentLayout(p.engine, sample());
+        const RecordingSurface& s = p.surface;
+        // "STATEMENT" in 22 points ends flush with the right margin: 9 characters of 220.
+        const Text* title = s.find(QStringLiteral("STATEMENT"));
+        QCOMPARE(at(title), at(QStringLiteral("STATEMENT"), 11000 - 567 - 9 * 220, kPageTop));
+        QCOMPARE(title->pointSize, 22.0);
+        const QString date = QStringLiteral("Date: ") + Formats::shortDate(QDate::currentDate());
+        QCOMPARE(at(s.find(date)), at(date, col(80), kPageTop + 22 * 24));
+        QCOMPARE(at(s.find(QStringLiteral("Page: 1"))), at(QStringLiteral("Page: 1"), col(80), kPageTop + 22 * 24 + kLine));
+        QCOMPARE(s.find(QStringLiteral("Page: 1"))->pointSize, 10.0);
+        QCOMPARE(at(s.find(QStringLiteral("Zoë Ελένη 山田"))), at(QStringLiteral("Zoë Ελένη 山田"), kLeft, kPageTop + 3600));
+        QCOMPARE(row(s, kDetailTop), (QStringList{QStringLiteral("  NUMBER"), QStringLiteral("ITEM"), QStringLiteral("DATE"),
+                                                  money(QStringLiteral("INV. TOTAL")), money(QStringLiteral("AMOUNT PAID")),
+                                                  money(QStringLiteral("AMOUNT DUE"))}));
+        QCOMPARE(s.find(QStringLiteral("ITEM"))->x, col(12));
+        QCOMPARE(s.find(QStringLiteral("ITEM"))->family, kFixed);
+        QCOMPARE(s.find(money(QStringLiteral("AMOUNT DUE")))->x, col(80));
+        QCOMPARE(s.endDocs, 0);   // the job is left open for the next statement
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    // Rows in the order given; a credit reads "CREDIT:" with negative amounts. With the
+    // history on, the invoice row has no amount paid and its payments follow it.
+    void rows_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<QStringList>("printed");   // one line of texts per row, joined by "|"
+        QTest::newRow("without history") << false
+            << QStringList{"    1043|INVOICE:|01-Mar-26|" + money("$110.00") + "|" + money("$70.00") + "|" + money("$40.00"),
+                           "    1042|INVOICE:|01-Feb-26|" + money("$55.00") + "|" + money("$55.00") + "|" + money("$0.00"),
+                           "    1041|CREDIT:|15-Jan-26|" + money("-$22.00") + "|" + money("$0.00") + "|" + money("-$22.00")};
+        QTest::newRow("with history") << true
+            << QStringList{"    1043|INVOICE:|01-Mar-26|" + money("$110.00") + "|" + money("$40.00"),
+                           "    1043|PAYMENT:|05-Mar-26|" + money("$50.00"),
+                           "    1043|PAYMENT:|09-Mar-26|" + money("$20.00"),
+                           "    1042|INVOICE:|01-Feb-26|" + money("$55.00") + "|" + money("$0.00"),
+                           "    1042|PAYMENT:|03-Feb-26|" + money("$55.00"),
+                           "    1041|CREDIT:|15-Jan-26|" + money("-$22.00") + "|" + money("-$22.00")};
+    }
+
+    void rows()
+    {
+        QFETCH(bool, history);
+        QFETCH(QStringList, printed);
+        PrintSettings.PrintPaymentHistory = history;
+        Page p;
+        StatementDocumentLayout(p.engine, sample());
+        for (int i = 0; i < printed.size(); ++i)
+            QCOMPARE(row(p.surface, kFirstRow + i * kLine).join(QLatin1Char('|')), printed[i]);
+        QCOMPARE(row(p.surface, kFirstRow + printed.size() * kLine), QStringList());
+        // Columns of the second line: an invoice row without the history, a payment with it
+        // (its amount under AMOUNT PAID, nothing under AMOUNT DUE).
+        QList<double> xs;
+        for (const Text& t : p.surface.texts) {
+            if (t.y == kFirstRow + kLine)
+                xs << t.x;
+        }
+        QCOMPARE(xs, history ? (QList<double>{col(0), col(12), col(25), col(60)})
+                             : (QList<double>{col(0), col(12), col(25), col(40), col(60), col(80)}));
+    }
+
+    // Paid invoices are left out (also when the sums differ only by binary dust); the total
+    // due stays what every invoice comes to.
+    void openItemsOnly()
+    {
+        PrintSettings.PrintOpenItemsOnly = true;
+        StatementDocumentData d = sample();
+        d.rows.push_back(invoice(1040, QDate(2026, 1, 2), 0.1, 0.2, 0.3));   // 0.30000000000000004 paid by 0.3
+        Page p;
+        StatementDocumentLayout(p.engine, d);
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(row(s, kFirstRow).value(0), QStringLiteral("    1043"));
+        QCOMPARE(row(s, kFirstRow + kLine).value(0), QStringLiteral("    1041"));
+        QCOMPARE(row(s, kFirstRow + 2 * kLine), QStringList());
+        QVERIFY(!s.find(QStringLiteral("    1042")));
+        QVERIFY(!s.find(QStringLiteral("    1040")));
+        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y), (QStringList{QStringLiteral("Total Due:"), money("$18.00")}));
+    }
+
+    // The footer above the bottom margin: the box, the three messages, "Total Due:" in the
+    // normal font at column 70 and the amount in the fixed font at column 80.
+    void footer()
+    {
+        PrintSettings.PrintLogo = 1;
+        Page p;
+        StatementDocumentLayout(p.engine, sample());
+        const RecordingSurface& s = p.surface;
+        const double top = 16000 - (5 * kLine + 567);
+        QCOMPARE(s.rects.size(), size_t(2));
+        QCOMPARE(s.rects.back().y1, top);
+        QCOMPARE(s.rects.back().y2, top + 1850);
+        QCOMPARE(at(s.find(QStringLiteral("Please pay promptly"))), at(QStringLiteral("Please pay promptly"), kLeft, top + kLine));
+        QCOMPARE(at(s.find(QStringLiteral("Thank you"))), at(QStringLiteral("Thank you"), kLeft, top + 3 * kLine));
+        const Text* label = s.find(QStringLiteral("Total Due:"));
+        QCOMPARE(at(label), at(QStringLiteral("Total Due:"), col(70), top + 4 * kLine));
+        QCOMPARE(label->family, kNormal);
+        const Text* due = s.find(money("$18.00"));
+        QCOMPARE(at(due), at(money("$18.00"), col(80), top + 4 * kLine));
+        QCOMPARE(due->family, kFixed);
+    }
+
+    // 36 rows fit on a page; the footer (5 lines) needs a new page after 33. Every page has
+    // the header with its page number, every page but the last the continuation text.
+    void pages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("rowsOnLastPage");
+        QTest::newRow("none") << 0 << 1 << 0;
+        QTest::newRow("footer just fits") << 32 << 1 << 32;
+        QTest::newRow("footer alone on a new page") << 33 << 2 << 0;
+        QTest::newRow("rows go on") << 40 << 2 << 4;
+        QTest::newRow("long") << 200 << 6 << 20;
+    }
+
+    void pages()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        QFETCH(int, rowsOnLastPage);
+        StatementDocumentData d = sample();
+        d.rows.clear();
+        for (int i = 0; i < rows; ++i)
+            d.rows.push_back(invoice(5000 - i, QDate(2026, 1, 1), 10, 1, 0));
+        Page p;
+        StatementDocumentLayout(p.engine, d);
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(s.page, pages);
+        for (int n = 1; n <= pages; ++n) {
+            const QStringList texts = s.textsOf(n);
+            QVERIFY2(texts.contains(QStringLiteral("Page: %1").arg(n)), qPrintable(QString::number(n)));
+            QVERIFY(texts.contains(QStringLiteral("STATEMENT")));
+            QVERIFY(texts.contains(QStringLiteral("Zoë Ελένη 山田")));
+            QCOMPARE(texts.contains(QStringLiteral("Continued on Page %1...").arg(n + 1)), n < pages);
+            QCOMPARE(texts.contains(QStringLiteral("Total Due:")), n == pages);
+        }
+        for (int n = 2; n <= pages; ++n)
+            QCOMPARE(s.find(QStringLiteral("Page: %1").arg(n), n)->x, col(80));
+        int last = 0;
+        for (int i = 0; i < rows; ++i) {
+            const QString number = QString::number(5000 - i).rightJustified(8);
+            QCOMPARE(s.textsOf().count(number), 1);
+            last += s.find(number, pages) ? 1 : 0;
+        }
+        QCOMPARE(last, rowsOnLastPage);
+        if (pages > 1)
+            QCOMPARE(s.find(QStringLiteral("    4999"), 1)->y, kFirstRow + kLine);
+    }
+
+    // Payments break pages like rows: the header again and the fixed font on the new page.
+    void paymentsBreakPages()
+    {
+        PrintSettings.PrintPaymentHistory = true;
+        StatementDocumentData d = sample();
+        d.rows = {invoice(7, QDate(2026, 1, 1), 1000, 0, 400)};
+        d.payments.clear();
+        for (int i = 0; i < 40; ++i)
+            d.payments[7].push_back(payment(10, QDate(2026, 1, 2)));
+        Page p;
+        StatementDocumentLayout(p.engine, d);
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(s.page, 2);
+        QVERIFY(s.find(QStringLiteral("Continued on Page 2..."), 1));
+        const Text* first = s.find(QStringLiteral("PAYMENT:"), 2);
+        QVERIFY(first);
+        QCOMPARE(first->y, kFirstRow);
+        QCOMPARE(first->family, kFixed);
+        QCOMPARE(s.textsOf().count(QStringLiteral("PAYMENT:")), 40);
+    }
+};
+
+// Statements read from a company database.
+class TestStatementRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+    static qlonglong addCustomer(const QString& ref, const QString& name)
+    {
+        return MasterdataTest::insert(QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, ?)"),
+                                      {ref, name});
+    }
+
+    static qlonglong addInvoice(qlonglong customer, int number, const QDate& date, double total, double paid)
+    {
+        return MasterdataTest::insert(
+            QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, SubTotal, TaxTotal, GrandTotal, "
+                           "TotalPayments) VALUES (?, ?, ?, ?, 0, ?, ?)"),
+            {number, customer, date.toString(Qt::ISODate), total, total, paid});
+    }
+
+    static void addPayment(qlonglong invoiceId, double amount, const QDate& date)
+    {
+        CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) VALUES (?, ?, ?)"),
+                           {invoiceId, amount, date.toString(Qt::ISODate)});
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        MasterdataTest::openCompany(*dir);
+        PrintTest::setUpSettings();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    // Loaded with the payment history: the invoice's payments under its row.
+    void loadedWithHistory()
+    {
+        PrintSettings.PrintPaymentHistory = true;
+        const qlonglong c = addCustomer(QStringLiteral("ZOE"), QStringLiteral("Zoë"));
+        const qlonglong inv = addInvoice(c, 21, QDate(2026, 1, 10), 100, 70);
+        addPayment(inv, 50, QDate(2026, 1, 20));
+        addPayment(inv, 20, QDate(2026, 1, 25));
+        Page p;
+        QVERIFY(StatementDocumentPrint(p.engine, long(c)));
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(row(s, kFirstRow).join(QLatin1Char('|')),
+                 "      21|INVOICE:|10-Jan-26|" + money("$100.00") + "|" + money("$30.00"));
+        QCOMPARE(row(s, kFirstRow + kLine).join(QLatin1Char('|')), "      21|PAYMENT:|20-Jan-26|" + money("$50.00"));
+        QCOMPARE(row(s, kFirstRow + 2 * kLine).join(QLatin1Char('|')), "      21|PAYMENT:|25-Jan-26|" + money("$20.00"));
+        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$30.00"));
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    // Ageing 60 with every invoice younger: no rows, and a total due of 0.00.
+    void ageingLeavesNoRows()
+    {
+        PrintSettings.AgeIng = 60;
+        const qlonglong c = addCustomer(QStringLiteral("NEW"), QStringLiteral("New Ltd"));
+        addInvoice(c, 1, QDate::currentDate().addDays(-10), 100, 0);
+        addInvoice(c, 2, QDate::currentDate().addDays(-59), 40, 0);
+        Page p;
+        QVERIFY(StatementDocumentPrint(p.engine, long(c)));
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(row(s, kFirstRow), QStringList());
+        QVERIFY(!s.find(QStringLiteral("INVOICE:")));
+        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$0.00"));
+    }
+
+    // A customer that is not there prints nothing and starts no page.
+    void missingCustomer()
+    {
+        Page p;
+        QVERIFY(!StatementDocumentPrint(p.engine, 4242, true));
+        QVERIFY(p.surface.texts.empty());
+        QCOMPARE(p.surface.page, 1);
+    }
+
+    // Three customers in one job: each starts on a new page numbered 1 with its own name
+    // and total; a missing customer in between adds no page; the job ends once.
+    void threeCustomersInOneJob()
+    {
+        const qlonglong a = addCustomer(QStringLiteral("A"), QStringLiteral("Ελένη"));
+        const qlonglong b = addCustomer(QStringLiteral("B"), QStringLiteral("山田"));
+        const qlonglong c = addCustomer(QStringLiteral("C"), QStringLiteral("Zoë"));
+        for (int i = 0; i < 40; ++i)   // two pages for the first customer
+            addInvoice(a, 100 + i, QDate(2026, 1, 1), 1, 0);
+        addInvoice(b, 200, QDate(2026, 1, 1), 20, 5);
+        addInvoice(c, 300, QDate(2026, 1, 1), 30, 0);
+        Page p;
+        std::vector<std::pair<int, int>> heard;
+        StatementsPrint(p.engine, {long(a), 4242, long(b), long(c)}, [&](int done, int total) {
+            heard.emplace_back(done, total);
+            return true;
+        });
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(s.page, 4);
+        QCOMPARE(s.endDocs, 1);
+        const QStringList pageNumbers = {QStringLiteral("Page: 1"), QStringLiteral("Page: 2"), QStringLiteral("Page: 1"),
+                                         QStringLiteral("Page: 1")};
+        const QStringList names = {QStringLiteral("Ελένη"), QStringLiteral("Ελένη"), QStringLiteral("山田"), QStringLiteral("Zoë")};
+        for (int n = 1; n <= 4; ++n) {
+            const QStringList texts = s.textsOf(n);
+            QVERIFY2(texts.contains(pageNumbers[n - 1]), qPrintable(QString::number(n)));
+            QVERIFY(texts.contains(names[n - 1]));
+            QCOMPARE(texts.count(QStringLiteral("Total Due:")), n == 1 ? 0 : 1);
+        }
+        QVERIFY(s.textsOf(2).contains(money("$40.00")));
+        QVERIFY(s.textsOf(3).contains(money("$15.00")));
+        QVERIFY(s.textsOf(4).contains(money("$30.00")));
+        QCOMPARE(s.find(QStringLiteral("     300"), 4)->y, kFirstRow);
+        QCOMPARE(heard, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    }
+
+    // Stopping after the first customer keeps what was laid out and ends the job.
+    void runStopped()
+    {
+        const qlonglong a = addCustomer(QStringLiteral("A"), QStringLiteral("First"));
+        const qlonglong b = addCustomer(QStringLiteral("B"), QStringLiteral("Second"));
+        addInvoice(a, 1, QDate(2026, 1, 1), 10, 0);
+        addInvoice(b, 2, QDate(2026, 1, 1), 10, 0);
+        Page p;
+        StatementsPrint(p.engine, {long(a), long(b)}, [](int, int) { return false; });
+        QCOMPARE(p.surface.page, 1);
+        QVERIFY(p.surface.find(QStringLiteral("First")));
+        QVERIFY(!p.surface.find(QStringLiteral("Second")));
+        QCOMPARE(p.surface.endDocs, 1);
+    }
+};
+
+// A run of the sample company's statements written to one PDF and read back.
+class TestStatementPdf : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        PrintTest::setUpSettings();
+        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    // Open items with the payment history: the part-paid invoices with their payments, the
+    // paid ones left out, the total due over all; the second customer, all paid, on a page
+    // of its own numbered 1 with nothing due.
+    void twoCustomersInOneFile()
+    {
+        const QString db = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("sample.tvl"));
+        CompanyDatabase::install(CompanyDatabase::open(db));
+        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
+        PrintSettings.PrintOpenItemsOnly = true;
+        PrintSettings.PrintPaymentHistory = true;
+        const QString path = dir->filePath(QStringLiteral("Statements.pdf"));
+        QString error;
+        QVERIFY2(PdfWrite(path, QStringLiteral("Statements"), [](PrintEngine& e) { StatementsPrint(e, {6, 2}); }, &error),
+                 qPrintable(error));
+        const QStringList pages = PrintTest::pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 2);
+        const QString first = pages[0];
+        for (const QString& e : {QStringLiteral("STATEMENT"), QStringLiteral("Page: 1"), QStringLiteral("Kowalski & Sons Joinery"),
+                                 QStringLiteral("1008"), QStringLiteral("1035"), QStringLiteral("PAYMENT:"),
+                                 QStringLiteral("$760.24"), QStringLiteral("$1,616.09")})
+            QVERIFY2(first.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + first));
+        QVERIFY(!first.contains(QStringLiteral("1007")));
+        QVERIFY(!first.contains(QStringLiteral("O'Brien Plumbing")));
+        const QString second = pages[1];
+        for (const QString& e : {QStringLiteral("Page: 1"), QStringLiteral("O'Brien Plumbing"), QStringLiteral("$0.00")})
+            QVERIFY2(second.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + second));
+        QVERIFY(!second.contains(QStringLiteral("INVOICE:")));
+        QVERIFY(msgs->shown.isEmpty());
+    }
+};
+
+TAVREL_TEST(TestStatementDocument)
+TAVREL_TEST(TestStatementRun)
+TAVREL_TEST(TestStatementPdf)
+#include "tst_statementdocument.moc"
