@@ -1,6 +1,7 @@
 // Documents written to PDF through the painter surface: the text read back with
 // pdftotext, the pages as laid out, twips independent of the writer's resolution, and a
 // target that cannot be written.
+#include "PdfTestSupport.h"
 #include "PrintTestSupport.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
@@ -12,22 +13,13 @@
 #include <QBuffer>
 #include <QLocale>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
-namespace {
-// The text of the PDF as pdftotext lays it out, pages separated by form feeds.
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("(pdftotext failed: %1)").arg(p.errorString());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using PrintTest::pdfText;
 
+namespace {
 void useRealFonts()
 {
     PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
