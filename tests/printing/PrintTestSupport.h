@@ -33,4 +33,15 @@ struct Page
         engine.SetFonts(1);
     }
 };
+
+// "text @ x,y" of a recorded text, for comparing positions in one go.
+inline QString at(const RecordingSurface::Text* t)
+{
+    return t ? QStringLiteral("%1 @ %2,%3").arg(t->text).arg(t->x).arg(t->y) : QStringLiteral("(not printed)");
+}
+
+inline QString at(const QString& text, double x, double y)
+{
+    return QStringLiteral("%1 @ %2,%3").arg(text).arg(x).arg(y);
+}
 }

@@ -14,6 +14,7 @@
 using PrintTest::kFixed;
 using PrintTest::kNormal;
 using PrintTest::Page;
+using PrintTest::at;
 using Text = RecordingSurface::Text;
 
 namespace {
@@ -78,16 +79,6 @@ InvoiceDocumentData sample(int lineCount = 2)
     return d;
 }
 
-// "text @ x,y" of a recorded text, for comparing positions in one go.
-QString at(const Text* t)
-{
-    return t ? QStringLiteral("%1 @ %2,%3").arg(t->text).arg(t->x).arg(t->y) : QStringLiteral("(not printed)");
-}
-
-QString at(const QString& text, double x, double y)
-{
-    return QStringLiteral("%1 @ %2,%3").arg(text).arg(x).arg(y);
-}
 }
 
 class TestInvoiceDocument : public QObject

@@ -18,6 +18,7 @@
 using PrintTest::kFixed;
 using PrintTest::kNormal;
 using PrintTest::Page;
+using PrintTest::at;
 using Text = RecordingSurface::Text;
 
 namespace {
@@ -87,15 +88,6 @@ QStringList row(const RecordingSurface& s, double y, int page = 1)
     return texts;
 }
 
-QString at(const Text* t)
-{
-    return t ? QStringLiteral("%1 @ %2,%3").arg(t->text).arg(t->x).arg(t->y) : QStringLiteral("(not printed)");
-}
-
-QString at(const QString& text, double x, double y)
-{
-    return QStringLiteral("%1 @ %2,%3").arg(text).arg(x).arg(y);
-}
 }
 
 class TestStatementDocument : public QObject
