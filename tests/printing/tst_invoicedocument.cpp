@@ -78,7 +78,6 @@ InvoiceDocumentData sample(int lineCount = 2)
     d.parties.shippingAddress = shipping;
     return d;
 }
-
 }
 
 class TestInvoiceDocument : public QObject

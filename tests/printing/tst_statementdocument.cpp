@@ -87,7 +87,6 @@ QStringList row(const RecordingSurface& s, double y, int page = 1)
     }
     return texts;
 }
-
 }
 
 class TestStatementDocument : public QObject
