@@ -47,7 +47,6 @@ namespace {
 constexpr long kHelpContext = 400;
 const QString kZero = QStringLiteral("$0.00");
 
-QString plainNumber(double value) { return Formats::plain(value); }
 
 // The editor's own look-up list, so a look-up never disturbs the invoice list behind it.
 FrmPick& editorPickList()
@@ -354,7 +353,7 @@ void FrmInvoices::taxCaptionSet()
 {
     const double rate = CurrentInvoice.TaxRate > 0 ? CurrentInvoice.TaxRate : CompanyDetails.SalesTaxRate;
     ChkCalcTax->setText((m_taxAccelerator ? QStringLiteral("&Calculate ") : QStringLiteral("Calculate "))
-                        + CompanyDetails.TaxHeading + QStringLiteral(" at ") + plainNumber(rate) + QLatin1Char('%'));
+                        + CompanyDetails.TaxHeading + QStringLiteral(" at ") + Formats::plain(rate) + QLatin1Char('%'));
 }
 
 void FrmInvoices::InvoiceNew()
@@ -375,7 +374,7 @@ void FrmInvoices::InvoiceNew()
 
             m_filling = true;
             CurrentInvoice.InvoiceNumber = CompanyDetails.NextInvoiceNumber;
-            TxtInvoiceNumber->setText(plainNumber(CurrentInvoice.InvoiceNumber));
+            TxtInvoiceNumber->setText(Formats::plain(CurrentInvoice.InvoiceNumber));
             CurrentInvoice.Discount = 0;
             txtDiscount->setText(QStringLiteral("0"));
             CurrentInvoice.InvoiceDate = QDate::currentDate();
@@ -442,8 +441,8 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
         taxCaptionSet(false);
 
         m_filling = true;
-        TxtInvoiceNumber->setText(plainNumber(CurrentInvoice.InvoiceNumber));
-        txtDiscount->setText(plainNumber(CurrentInvoice.Discount));
+        TxtInvoiceNumber->setText(Formats::plain(CurrentInvoice.InvoiceNumber));
+        txtDiscount->setText(Formats::plain(CurrentInvoice.Discount));
         TxtInvoiceDate->setText(Formats::entryDate(CurrentInvoice.InvoiceDate));
         m_filling = false;
         LblAmountPaid->setText(Formats::currency(CurrentInvoice.TotalPayments));
@@ -456,7 +455,7 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
             const InvoiceLineRecord& line = InvoiceLines[size_t(i)];
             m_grid->setCell(i, InvoiceLineGrid::Taxable, line.Taxable ? QStringLiteral("Y") : QStringLiteral("N"));
             m_grid->setCell(i, InvoiceLineGrid::Text, line.InvoiceLine);
-            m_grid->setCell(i, InvoiceLineGrid::Quantity, line.Quantity != 0 ? plainNumber(line.Quantity) : QString());
+            m_grid->setCell(i, InvoiceLineGrid::Quantity, line.Quantity != 0 ? Formats::plain(line.Quantity) : QString());
             m_grid->setCell(i, InvoiceLineGrid::Price, Formats::price(line.UnitPrice));
         }
         m_grid->LineGoTo(0);
@@ -481,13 +480,13 @@ bool FrmInvoices::InvoiceShow(long InvoiceId)
 void FrmInvoices::CustomerShow()
 {
     try {
-        setWindowTitle(QStringLiteral("Invoice - ") + plainNumber(CurrentInvoice.InvoiceNumber) + QLatin1Char(' ')
+        setWindowTitle(QStringLiteral("Invoice - ") + Formats::plain(CurrentInvoice.InvoiceNumber) + QLatin1Char(' ')
                        + CurrentCustomer.CustomerName);
         LblCreditLimit->setText(CurrentCustomer.CreditLimit == 0 ? QStringLiteral("No Credit Limit")
                                                                  : Formats::currency(CurrentCustomer.CreditLimit));
         if (EditMode == Mode::New) {
             CurrentInvoice.Discount = CurrentCustomer.Discount;
-            txtDiscount->setText(plainNumber(CurrentCustomer.Discount));
+            txtDiscount->setText(Formats::plain(CurrentCustomer.Discount));
             txtDiscount_Change();
         }
         CurrentInvoice.CustomerId = CurrentCustomer.CustomerId;
@@ -758,7 +757,7 @@ bool FrmInvoices::InvoiceSave()
             return false;
         }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
-                        + plainNumber(CurrentInvoice.InvoiceNumber).trimmed()
+                        + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()
                         + QStringLiteral(" for the following reason: \r") + QString::number(e.number())
                         + QStringLiteral(" : ") + e.description(),
                     QString(), 0, QStringLiteral("INV1"));
@@ -766,7 +765,7 @@ bool FrmInvoices::InvoiceSave()
     } catch (...) {
         const ErrInfo err = currentError();
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
-                        + plainNumber(CurrentInvoice.InvoiceNumber).trimmed()
+                        + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()
                         + QStringLiteral(" for the following reason: \r") + QString::number(err.number)
                         + QStringLiteral(" : ") + err.description,
                     QString(), 0, QStringLiteral("INV1"));

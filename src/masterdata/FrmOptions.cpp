@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,14 +31,6 @@
 
 namespace {
 constexpr long kHelpContext = 220;
-
-QString numberText(double value)
-{
-    // No digit grouping: the invoice number field holds six characters.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
-}
 
 QLabel* buddyLabel(const QString& text, QLineEdit* box, QWidget* parent)
 {
@@ -296,8 +287,8 @@ void FrmOptions::load()
         const CompanyDetailsRecord& c = CompanyDetails;
         m_storedTaxRate = c.SalesTaxRate;
         m_storedAddressId = c.AddressId;
-        TxtNextInvoiceNumber->setText(numberText(c.NextInvoiceNumber));
-        TxtTaxRate->setText(numberText(c.SalesTaxRate));
+        TxtNextInvoiceNumber->setText(Formats::plain(c.NextInvoiceNumber));
+        TxtTaxRate->setText(Formats::plain(c.SalesTaxRate));
         TxtTaxName->setText(c.TaxHeading);
         TxtInvoiceMsgLine[0]->setText(c.InvoiceMsgLine1);
         TxtInvoiceMsgLine[1]->setText(c.InvoiceMsgLine2);
@@ -307,10 +298,10 @@ void FrmOptions::load()
         TxtStatementMsgLine[0]->setText(c.StatementMsgLine1);
         TxtStatementMsgLine[1]->setText(c.StatementMsgLine2);
         TxtStatementMsgLine[2]->setText(c.StatementMsgLine3);
-        TxtTopMargin->setText(numberText(c.TopMargin));
-        TxtBottomMargin->setText(numberText(c.BottomMargin));
-        TxtLeftMargin->setText(numberText(c.LeftMargin));
-        TxtRightMargin->setText(numberText(c.RightMargin));
+        TxtTopMargin->setText(Formats::plain(c.TopMargin));
+        TxtBottomMargin->setText(Formats::plain(c.BottomMargin));
+        TxtLeftMargin->setText(Formats::plain(c.LeftMargin));
+        TxtRightMargin->setText(Formats::plain(c.RightMargin));
         TxtLogo->setText(c.LogoPath);
         ChkPrintLogo->setChecked(PrintSettings.PrintLogo != 0);
         ChkPrintBoxes->setChecked(PrintSettings.PrintBoxes != 0);
@@ -441,7 +432,7 @@ void FrmOptions::CmdSetDefault_Click()
         bool ok = false;
         const double value = next.toDouble(&ok);
         if (ok && value != -99)
-            TxtNextInvoiceNumber->setText(numberText(value));
+            TxtNextInvoiceNumber->setText(Formats::plain(value));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("OPT006"));
     }
@@ -466,7 +457,7 @@ bool FrmOptions::CompanyDetailsCommit()
 {
     try {
         // A rate typed and confirmed with Enter never left its field.
-        if (TxtTaxRate->text() != numberText(CompanyDetails.SalesTaxRate) && !ValidateTaxRate())
+        if (TxtTaxRate->text() != Formats::plain(CompanyDetails.SalesTaxRate) && !ValidateTaxRate())
             return false;
         // An emptied field keeps the number; any other text must be a whole number that an
         // invoice can carry.

@@ -59,12 +59,6 @@ QLabel* blockLabel(QWidget* parent, const char* name, const QString& caption, in
     ValueLabels::captionSet(l, caption);
     return l;
 }
-
-// Plain number without fixed decimals: 0, 12.5.
-QString plainNumber(double value)
-{
-    return QString::number(value, 'g', 15);
-}
 }
 
 frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
@@ -242,7 +236,7 @@ void frmCustomers::CustomerFieldsFill()
         txtCustomerRef->setText(c.CustomerRef);
         txtCustomerName->setText(c.CustomerName);
         txtCreditLimit->setText(Formats::standard(c.CreditLimit));
-        txtDiscount->setText(plainNumber(c.Discount));
+        txtDiscount->setText(Formats::plain(c.Discount));
         LblPterm->setText(System::FieldLookup(QStringLiteral("PaymentTerms"), QStringLiteral("PaymentTerm"),
                                               QStringLiteral("PtermID"), qlonglong(c.PtermId))
                               .toString());
