@@ -18,6 +18,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "platform/ValueLabels.h"
+#include "printing/PrintService.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -503,8 +504,8 @@ void frmMain::changeEvent(QEvent* event)
 }
 void frmMain::mnuReports_Click() { notCodedYet(); }
 void frmMain::MnuDeleteInvoices_Click() { notCodedYet(); }
-void frmMain::MnuTeststatement_Click() { notCodedYet(); }
-void frmMain::MnuTestInvoice_Click() { notCodedYet(); }
+void frmMain::MnuTeststatement_Click() { PrintService::PrintReport(PrintRequest::Statement, 66, false, this); }
+void frmMain::MnuTestInvoice_Click() { PrintService::PrintReport(PrintRequest::Invoice, 441, true, this); }
 
 void frmMain::mnuExit_Click()
 {

@@ -16,6 +16,7 @@
 #include "platform/MessageService.h"
 #include "platform/Money.h"
 #include "shell/FormParts.h"
+#include "shell/Openers.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -107,6 +108,7 @@ void FrmInvoices::buildMenus()
     MnuSave = menuItem(MnuFile, "MnuSave", "&Save Invoice", QKeySequence(Qt::CTRL | Qt::Key_S));
     MnuFile->addSeparator();
     MnuPrint = menuItem(MnuFile, "MnuPrint", "&Print Invoice", QKeySequence(Qt::CTRL | Qt::Key_P));
+    MnuPrintPreview = menuItem(MnuFile, "MnuPrintPreview", "Print Pre&view");
     MnuPickaProduct = menuItem(MnuFile, "MnuPickaProduct", "Pick a Pro&duct", QKeySequence(Qt::CTRL | Qt::Key_D));
     MnuPickaCustomer = menuItem(MnuFile, "MnuPickaCustomer", "Pick a Cu&stomer", QKeySequence(Qt::CTRL | Qt::Key_U));
     MnuFile->addSeparator();
@@ -124,6 +126,9 @@ void FrmInvoices::buildMenus()
 
     connect(MnuSave, &QAction::triggered, this, [this] { InvoiceSave(); });
     connect(MnuPrint, &QAction::triggered, this, &FrmInvoices::Print);
+    connect(MnuPrintPreview, &QAction::triggered, this, &FrmInvoices::PrintPreview);
+    // The preview is there whenever printing is.
+    connect(MnuPrint, &QAction::changed, MnuPrintPreview, [this] { MnuPrintPreview->setEnabled(MnuPrint->isEnabled()); });
     connect(MnuPickaProduct, &QAction::triggered, this, &FrmInvoices::ProductPick);
     connect(MnuPickaCustomer, &QAction::triggered, this, &FrmInvoices::InvoiceCustomerPick);
     connect(MnuHelp, &QAction::triggered, this, &FrmInvoices::helpAsked);
@@ -821,8 +826,20 @@ void FrmInvoices::rowButtonClicked(int row)
 
 void FrmInvoices::Print()
 {
-    // The print engine comes later.
-    UserInfo(QStringLiteral("not Coded Yet"));
+    try {
+        Openers::open(Openers::kDocumentPrint, this, CurrentInvoice.InvoiceId);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV012"));
+    }
+}
+
+void FrmInvoices::PrintPreview()
+{
+    try {
+        Openers::open(Openers::kDocumentPreview, this, CurrentInvoice.InvoiceId);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("INV012"));
+    }
 }
 
 void FrmInvoices::helpAsked()

@@ -69,6 +69,7 @@ private:
     void ReadOnlySet();
     void ButtonClick(const QString& key);
     void Print();
+    void PrintPreview();
     void helpAsked();
     void taxCaptionSet(bool accelerator);
     void taxCaptionSet();
@@ -104,6 +105,7 @@ private:
     QMenu* MnuFile = nullptr;
     QAction* MnuSave = nullptr;
     QAction* MnuPrint = nullptr;
+    QAction* MnuPrintPreview = nullptr;
     QAction* MnuPickaProduct = nullptr;
     QAction* MnuPickaCustomer = nullptr;
     QAction* MnuHelp = nullptr;

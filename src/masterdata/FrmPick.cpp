@@ -56,7 +56,6 @@ QString askInput(const QString& prompt, const QString& title, const QString& def
 }
 
 void cantFind() { PlainMessage(QStringLiteral("Can't Find")); }
-void notCodedYet() { UserInfo(QStringLiteral("not Coded Yet")); }
 
 FrmPick*& defaultInstance()
 {
@@ -637,8 +636,10 @@ void FrmPick::Print()
             UserInfo(kNoSelection);
             return;
         }
-        if (m_itemType == 1 || m_itemType == 3 || m_itemType == 4)
-            notCodedYet();   // the print engine and statements come later
+        if (m_itemType == 1)
+            Openers::open(Openers::kDocumentPrint, this, ItemId);
+        else if (m_itemType == 3 || m_itemType == 4)
+            Openers::open(Openers::kStatementPrint, this, ItemId);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC019"));
     }

@@ -1,5 +1,6 @@
 #include "FrmPayments.h"
 #include "AccountBalance.h"
+#include "FrmStatements.h"
 #include "PaymentPosting.h"
 #include "StatementRecords.h"
 #include "database/DbError.h"
@@ -667,8 +668,25 @@ void FrmPayments::PaymentWindowClose()
 
 void FrmPayments::StatementPrint()
 {
-    // Statements come with the print engine.
-    UserInfo(QStringLiteral("not Coded Yet"));
+    try {
+        // A statement is read into the same shared rows and customer this window works
+        // on: they are put back afterwards, so an allocation typed next still lands on
+        // the invoice shown in its row.
+        struct Kept
+        {
+            std::vector<StatementRecord> rows = StatementRecords;
+            CustomerRecord customer = CurrentCustomer;
+            ~Kept()
+            {
+                StatementRecords = rows;
+                CurrentCustomer = customer;
+            }
+        } kept;
+        FrmStatements statements(this);
+        statements.StatementPrint(kept.customer.CustomerId);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PAY024"));
+    }
 }
 
 void FrmPayments::helpAsked()

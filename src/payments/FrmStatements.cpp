@@ -12,7 +12,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent)
+namespace {
+FrmStatements::Printer& registeredPrinter()
+{
+    static FrmStatements::Printer printer;
+    return printer;
+}
+}
+
+void FrmStatements::printerSet(Printer printer) { registeredPrinter() = std::move(printer); }
+
+FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent), printStatements(registeredPrinter())
 {
     setObjectName(QStringLiteral("FrmStatements"));
     setWindowTitle(QStringLiteral("Print Statements"));
@@ -126,7 +136,7 @@ void FrmStatements::print(bool preview)
     FormParts::WaitCursor wait;
     const std::vector<long> customers = customersToPrint();
     if (!customers.empty() && printStatements)
-        printStatements(customers, preview);
+        printStatements(this, customers, preview);
 }
 
 void FrmStatements::CmdOk_Click()

@@ -18,9 +18,12 @@ public:
     // Shows the dialog modally for the customer, or for all customers with -99.
     void StatementPrint(long CustomerId);
 
-    // Prints the statements of these customers as one job, or shows them in the preview;
-    // set by whoever offers printing. Unset, nothing is printed.
-    std::function<void(const std::vector<long>& customers, bool preview)> printStatements;
+    // Prints the statements of these customers as one job, or shows them in the preview,
+    // over `parent`. A new dialog takes the printer registered with printerSet; unset,
+    // nothing is printed.
+    using Printer = std::function<void(QWidget* parent, const std::vector<long>& customers, bool preview)>;
+    Printer printStatements;
+    static void printerSet(Printer printer);
 
     long customerId() const { return m_customerId; }
 

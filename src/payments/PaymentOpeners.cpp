@@ -1,5 +1,6 @@
 #include "PaymentOpeners.h"
 #include "FrmPayments.h"
+#include "FrmStatements.h"
 #include "shell/Openers.h"
 
 namespace PaymentOpeners {
@@ -9,6 +10,11 @@ void install()
         FrmPayments w(parent);
         w.CustomerPick(customerId);
         return w.DataChanged;
+    });
+    Openers::set(Openers::kStatementPrint, [](QWidget* parent, long customerId) {
+        FrmStatements w(parent);
+        w.StatementPrint(customerId);
+        return false;
     });
 }
 }

@@ -18,6 +18,12 @@ bool fail(QString* error, const QString& reason)
 }
 }
 
+QPageLayout PdfPageLayout()
+{
+    const bool inches = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+    return QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
 bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error)
 {
     QSaveFile file(path);
@@ -27,10 +33,7 @@ bool PdfWrite(const QString& path, const QString& title, const std::function<voi
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setCreator(AppInfo::description());
-        const bool inches = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
-        // The whole sheet is the printable area: the company margins are the only margins.
-        writer.setPageLayout(QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(PdfPageLayout());
         PainterSurface surface(writer);
         if (!surface.isActive()) {
             file.cancelWriting();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 
@@ -9,5 +10,9 @@ class PrintEngine;
 // written beside the target under another name and renamed into place only when complete,
 // so a failure never leaves a partial file or spoils an existing one. False with the
 // reason in *error when the file cannot be written.
+// The page of a PDF: A4, or Letter where the region measures in inches, portrait, with
+// no margins of its own (the company margins are the only ones).
+QPageLayout PdfPageLayout();
+
 bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout,
               QString* error = nullptr);

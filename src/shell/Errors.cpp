@@ -81,14 +81,40 @@ void PlainMessage(const QString& prompt, const QString& title)
     messageService().show(r);
 }
 
+namespace {
+struct ChosenPrinter
+{
+    bool set = false;
+    QString name;
+    bool toFile = false;
+};
+ChosenPrinter& chosenPrinter()
+{
+    static ChosenPrinter chosen;
+    return chosen;
+}
+}
+
+namespace PrinterChoice {
+void set(const QString& printerName, bool toFile) { chosenPrinter() = {true, printerName, toFile}; }
+void clear() { chosenPrinter() = {}; }
+bool isSet() { return chosenPrinter().set; }
+QString printerName() { return chosenPrinter().name; }
+bool toFile() { return chosenPrinter().toFile; }
+}
+
 bool PrinterCheck()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const ChosenPrinter& chosen = chosenPrinter();
+    if (chosen.set && chosen.toFile)
+        return true;
+    const QPrinterInfo info = chosen.set ? QPrinterInfo::printerInfo(chosen.name) : QPrinterInfo::defaultPrinter();
     QString reason;
     long number = 0;
     if (info.isNull()) {
         number = 482;
-        reason = QStringLiteral("No default printer is installed.");
+        reason = chosen.set ? QStringLiteral("The printer %1 is no longer installed.").arg(chosen.name)
+                            : QStringLiteral("No default printer is installed.");
     } else if (info.state() == QPrinter::Error) {
         number = 482;
         reason = QStringLiteral("The printer %1 is not reachable.").arg(info.printerName());
@@ -99,7 +125,8 @@ bool PrinterCheck()
     r.title = QStringLiteral("Printer Error");
     r.prompt = AppInfo::exeName() + QStringLiteral(" could not print for the following reason:\n")
         + QString::number(number) + QLatin1Char(' ') + reason
-        + QStringLiteral("\nRun Control Panel to make sure that the printer is installed correctely.");
+        + QStringLiteral("\nRun Control Panel to make sure that the printer is installed correctely.")
+        + QStringLiteral("\n\nYou can still save the document as a PDF file from the Print Preview.");
     r.icon = Msg::Icon::Exclamation;
     r.buttons = Msg::Buttons::Ok;
     messageService().show(r);

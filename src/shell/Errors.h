@@ -18,5 +18,15 @@ int UserAsk(const QString& prompt, long helpContext, long& defaultButton);
 int UserAsk(const QString& prompt, long helpContext = 0, int defaultButton = 0);
 // A plain message box: the executable's name as title, an OK button.
 void PlainMessage(const QString& prompt, const QString& title = QString());
-// True when a usable default printer is there; otherwise shows the "Printer Error" box.
+// True when the printer chosen with Printer Setup, or else the default printer, answers;
+// otherwise shows the "Printer Error" box. A file chosen as the printer always answers.
 bool PrinterCheck();
+
+// The printer chosen with Printer Setup for the rest of the session (none at start).
+namespace PrinterChoice {
+void set(const QString& printerName, bool toFile);
+void clear();
+bool isSet();
+QString printerName();
+bool toFile();
+}

@@ -17,8 +17,9 @@ inline const QString kInvoiceNew = QStringLiteral("new invoice");           // n
 inline const QString kInvoiceOpen = QStringLiteral("open invoice");         // invoice
 inline const QString kInvoiceDelete = QStringLiteral("delete invoice");     // invoice
 inline const QString kPaymentOpen = QStringLiteral("open payment");         // customer
-inline const QString kDocumentPrint = QStringLiteral("print document");     // invoice
-inline const QString kStatementPrint = QStringLiteral("print statement");   // customer, 0: all
+inline const QString kDocumentPrint = QStringLiteral("print document");     // invoice, to the printer
+inline const QString kDocumentPreview = QStringLiteral("preview document"); // invoice, in the preview
+inline const QString kStatementPrint = QStringLiteral("print statement");   // customer, -99: all
 
 // Registers `opener` under `name`, replacing one there; an empty opener removes it.
 void set(const QString& name, Opener opener);

@@ -1,6 +1,7 @@
 #pragma once
 // Driving a window that its caller shows modally, as a user would.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -22,6 +23,31 @@ inline void whileShown(QDialog& w, const std::function<void()>& user, const std:
     });
     open();
     QVERIFY2(ran, "the window was not shown");
+}
+
+// Runs `user` on the dialog of type T that `open` shows modally (one it makes itself),
+// then closes it if it is still open. True when such a dialog was shown.
+template <class T>
+inline bool onModal(const std::function<void(T&)>& user, const std::function<void()>& open)
+{
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        poll.stop();
+        ran = true;
+        if (QTest::qWaitForWindowExposed(w))
+            user(*w);
+        if (w->isVisible())
+            w->done(QDialog::Rejected);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return ran;
 }
 
 // Replaces a box's text as a user does: select everything, type over it (or delete it).

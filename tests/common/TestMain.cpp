@@ -35,9 +35,13 @@ int main(int argc, char* argv[])
     ScriptedMessages fallback;
     setMessageService(&fallback);
 
+    // TAVREL_TEST_CLASS=TestName runs that class alone (with its functions as arguments).
+    const QByteArray only = qgetenv("TAVREL_TEST_CLASS");
     int failed = 0;
     for (const auto& make : TestRegistry::factories()) {
         std::unique_ptr<QObject> test(make());
+        if (!only.isEmpty() && only != test->metaObject()->className())
+            continue;
         if (QTest::qExec(test.get(), argc, argv) != 0)
             ++failed;
         setMessageService(&fallback);

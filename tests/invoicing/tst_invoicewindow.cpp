@@ -12,6 +12,7 @@
 #include "masterdata/MasterdataTestSupport.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
+#include "shell/Openers.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -150,7 +151,21 @@ private slots:
                 QCOMPARE(w.windowTitle(), QStringLiteral("Invoice - 5000 O'Hara \"Print\" Ltd"));
                 QVERIFY(!action(w, "MnuSave")->isEnabled());
                 QVERIFY(action(w, "MnuPrint")->isEnabled());
+                QVERIFY(action(w, "MnuPrintPreview")->isEnabled());
                 QCOMPARE(panel(w, "ACTION"), QStringLiteral("OPENED"));
+                // Print and Print Preview ask for the saved invoice by its id.
+                QList<QPair<QString, long>> asked;
+                for (const QString& name : {Openers::kDocumentPrint, Openers::kDocumentPreview})
+                    Openers::set(name, [&asked, name](QWidget*, long id) {
+                        asked.append({name, id});
+                        return false;
+                    });
+                action(w, "MnuPrint")->trigger();
+                action(w, "MnuPrintPreview")->trigger();
+                Openers::set(Openers::kDocumentPrint, {});
+                Openers::set(Openers::kDocumentPreview, {});
+                const long saved = long(MasterdataTest::value(QStringLiteral("SELECT InvoiceId FROM Invoices")).toLongLong());
+                QCOMPARE(asked, (QList<QPair<QString, long>>{{Openers::kDocumentPrint, saved}, {Openers::kDocumentPreview, saved}}));
                 // Reloaded from the database: the empty quantity is empty again.
                 QCOMPARE(w.grid()->cell(1, InvoiceLineGrid::Quantity), QString());
                 QCOMPARE(w.grid()->cell(1, InvoiceLineGrid::Text), QStringLiteral("Delivery"));
@@ -158,6 +173,7 @@ private slots:
                 retype(w.grid()->editBox(InvoiceLineGrid::Text), QStringLiteral("Leaflets"));
                 QCOMPARE(panel(w, "ACTION"), QStringLiteral("CHANGED"));
                 QVERIFY(!action(w, "MnuPrint")->isEnabled());
+                QVERIFY(!action(w, "MnuPrintPreview")->isEnabled());
                 action(w, "MnuSave")->trigger();
             },
             [&] { w.InvoiceNew(); });

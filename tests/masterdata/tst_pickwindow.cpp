@@ -592,6 +592,9 @@ private slots:
         QTest::newRow("delete invoice") << 1 << "DELETE" << Openers::kInvoiceDelete << true << true;
         QTest::newRow("open payment") << 3 << "CmdOk" << Openers::kPaymentOpen << true << true;
         QTest::newRow("open payment, nothing changed") << 3 << "CmdOk" << Openers::kPaymentOpen << true << false;
+        QTest::newRow("print invoice") << 1 << "PRINT" << Openers::kDocumentPrint << true << false;
+        QTest::newRow("print statement, payments") << 3 << "PRINT" << Openers::kStatementPrint << true << false;
+        QTest::newRow("print statement, customers") << 4 << "PRINT" << Openers::kStatementPrint << true << false;
     }
 
     void invoicesAndPaymentsOpenThroughOpeners()
@@ -620,7 +623,8 @@ private slots:
         };
         QList<Call> calls;
         Openers::clear();
-        for (const QString& name : {Openers::kInvoiceNew, Openers::kInvoiceOpen, Openers::kInvoiceDelete, Openers::kPaymentOpen})
+        for (const QString& name : {Openers::kInvoiceNew, Openers::kInvoiceOpen, Openers::kInvoiceDelete,
+                                    Openers::kPaymentOpen, Openers::kDocumentPrint, Openers::kStatementPrint})
             Openers::set(name, [&calls, &addRow, changed, name](QWidget* parent, long itemId) {
                 calls.append({name, parent, itemId});
                 addRow();   // stored data changes either way; only the answer says so

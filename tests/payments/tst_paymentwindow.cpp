@@ -6,10 +6,13 @@
 #include "masterdata/FrmPick.h"
 #include "masterdata/MasterdataTestSupport.h"
 #include "payments/FrmPayments.h"
+#include "payments/FrmStatements.h"
+#include "payments/StatementRecords.h"
 #include "payments/PaymentOpeners.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
+#include "shell/FormParts.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +22,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 
@@ -217,6 +221,39 @@ private slots:
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentText FROM Payments WHERE PaymentAmount = 40"))
                      .toString(),
                  QStringLiteral("Cheque 'A'"));
+    }
+
+    // Printing a statement reads another customer's invoices into the shared rows; the
+    // allocation typed afterwards still goes to the invoice shown in its row.
+    void statementPrintKeepsTheRows()
+    {
+        const qlonglong c = addCustomer(QStringLiteral("Printed Ltd"));
+        addInvoice(c, 1, 60);
+        const qlonglong second = addInvoice(c, 2, 70);
+        const qlonglong other = addCustomer(QStringLiteral("Other Pty"));
+        const qlonglong foreign = addInvoice(other, 3, 90);
+        std::vector<long> asked;
+        FrmStatements::printerSet([&](QWidget*, const std::vector<long>& customers, bool) {
+            asked = customers;
+            int count = 0;
+            StatementRecordsGet(long(other), false, count);
+        });
+        FrmPayments w;
+        whileShown(
+            w,
+            [&] {
+                QVERIFY(ModalDriver::onModal<FrmStatements>([](FrmStatements& s) { ModalDriver::click(s, "CmdOk"); },
+                                                              [&] { FormParts::toolButton(w.findChild<QToolBar*>(), "PAY_PRINT")->trigger(); }));
+                QCOMPARE(shownNumbers(w), QStringList({QStringLiteral("2"), QStringLiteral("1")}));
+                retype(w.paidBox(0), QStringLiteral("70"));
+                retype(box(w, "TxtPaymentAmount"), QStringLiteral("70"));
+                w.findChild<QAction*>(QStringLiteral("MnuSave"))->trigger();
+            },
+            [&] { w.CustomerPick(long(c)); });
+        FrmStatements::printerSet({});
+        QCOMPARE(asked, std::vector<long>{long(c)});
+        QCOMPARE(totalPayments(second), 70.0);
+        QCOMPARE(totalPayments(foreign), 0.0);
     }
 
     void allocationOutOfViewIsPosted()

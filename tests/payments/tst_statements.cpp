@@ -56,7 +56,7 @@ class TestStatements : public QObject
     {
         std::vector<std::pair<std::vector<long>, bool>> printed;
         FrmStatements w;
-        w.printStatements = [&](const std::vector<long>& c, bool preview) { printed.emplace_back(c, preview); };
+        w.printStatements = [&](QWidget*, const std::vector<long>& c, bool preview) { printed.emplace_back(c, preview); };
         whileShown(w, [&] { user(w); }, [&] { w.StatementPrint(customer); });
         return printed;
     }

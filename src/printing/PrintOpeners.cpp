@@ -1,0 +1,21 @@
+#include "PrintOpeners.h"
+#include "PrintService.h"
+#include "payments/FrmStatements.h"
+#include "shell/Openers.h"
+
+namespace PrintOpeners {
+void install()
+{
+    Openers::set(Openers::kDocumentPrint, [](QWidget* parent, long invoiceId) {
+        PrintService::PrintReport(PrintRequest::Invoice, invoiceId, true, parent);
+        return false;
+    });
+    Openers::set(Openers::kDocumentPreview, [](QWidget* parent, long invoiceId) {
+        PrintService::PrintReport(PrintRequest::Invoice, invoiceId, false, parent);
+        return false;
+    });
+    FrmStatements::printerSet([](QWidget* parent, const std::vector<long>& customers, bool preview) {
+        PrintService::PrintRequestRun({PrintRequest::Statement, customers}, !preview, parent);
+    });
+}
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Lets the windows below printing print: invoices through the openers, statements
+// through the statement dialog.
+namespace PrintOpeners {
+void install();
+}

@@ -1,0 +1,265 @@
+// The print service as a user meets it: no printer, a PDF file chosen as the printer, the
+// preview (pages, keys, zoom), saving a PDF and handing one to the mail program.
+#include "PdfTestSupport.h"
+#include "PrintTestSupport.h"
+#include "common/Fixtures.h"
+#include "common/ModalDriver.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "payments/StatementRun.h"
+#include "platform/DialogService.h"
+#include "platform/MessageService.h"
+#include "printing/FrmPrint.h"
+#include "printing/PreviewView.h"
+#include "printing/PrintService.h"
+#include "printing/SessionPrinter.h"
+#include "shell/Errors.h"
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QtTest>
+#include <memory>
+
+using ModalDriver::onModal;
+using PrintTest::pdfText;
+
+namespace {
+constexpr long kInvoice1008 = 8;   // Kowalski & Sons Joinery, part paid
+
+QString panel(const FrmPrint& w, const char* key)
+{
+    auto* label = w.findChild<QLabel*>(QString::fromLatin1(key));
+    return label ? label->text() : QStringLiteral("(no panel)");
+}
+
+// A stand-in for xdg-email: writes its arguments, one a line, and ends with `exitCode`.
+void fakeMailProgram(const QString& folder, int exitCode)
+{
+    QFile script(folder + QStringLiteral("/xdg-email"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1/args\"\nexit %2\n")
+                     .arg(folder)
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+}
+}
+
+class TestPrintService : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+    QByteArray savedPath;
+
+    void openSample()
+    {
+        const QString db = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("sample.tvl"));
+        CompanyDatabase::install(CompanyDatabase::open(db));
+        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
+    }
+
+    void chooseFilePrinter(const QString& path)
+    {
+        QPrinter& printer = SessionPrinter::printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        SessionPrinter::choose();
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        savedPath = qgetenv("PATH");
+        PrintTest::setUpSettings();
+        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SessionPrinter::reset();
+        PrintService::storedRequestClear();
+        openSample();
+    }
+
+    void cleanup()
+    {
+        qputenv("PATH", savedPath);
+        SessionPrinter::reset();
+        CompanyDatabase::closeAll();
+        msgs.reset();
+        dir.reset();
+    }
+
+    // These machines have no printer: the box says so and points to the PDF, nothing else
+    // happens; the preview still works.
+    void noPrinterSaysSoAndPrintsNothing()
+    {
+        PrintService::PrintReport(1, kInvoice1008, true);
+        QCOMPARE(msgs->shown.size(), 1);
+        QCOMPARE(msgs->last().title, QStringLiteral("Printer Error"));
+        QVERIFY2(msgs->last().prompt.contains(QStringLiteral("save the document as a PDF")), qPrintable(msgs->last().prompt));
+
+        int pages = 0;
+        QVERIFY(onModal<FrmPrint>([&](FrmPrint& w) { pages = w.view()->pageCount(); },
+                                  [] { PrintService::PrintReport(0, 0, false); }));
+        QCOMPARE(pages, 1);
+        QCOMPARE(msgs->shown.size(), 1);
+    }
+
+    // A file chosen with Printer Setup takes the job; (0, 0) prints the last document again.
+    void filePrinterTakesTheJobAndReprints()
+    {
+        const QString path = dir->filePath(QStringLiteral("printed.pdf"));
+        chooseFilePrinter(path);
+        PrintService::PrintReport(1, kInvoice1008, true);
+        QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join('|')));
+        QString text = pdfText(path);
+        QVERIFY2(text.contains(QStringLiteral("1008")) && text.contains(QStringLiteral("Kowalski & Sons Joinery")),
+                 qPrintable(text));
+
+        QVERIFY(QFile::remove(path));
+        PrintService::PrintReport(0, 0, true);
+        text = pdfText(path);
+        QVERIFY2(text.contains(QStringLiteral("1008")), qPrintable(text));
+    }
+
+    // Every unbalanced customer in one preview: the status bar counts the pages, Page Down
+    // and End move through them, and the zooms keep their order.
+    void previewPagesAndZoom()
+    {
+        const std::vector<long> customers = UnbalancedCustomers();
+        QVERIFY(customers.size() >= 3);
+        bool seen = false;
+        QVERIFY(onModal<FrmPrint>(
+            [&](FrmPrint& w) {
+                PreviewView* view = w.view();
+                const int count = view->pageCount();
+                QVERIFY(count >= int(customers.size()));
+                QCOMPARE(panel(w, "ROWS"), QStringLiteral("Page 1 of %1").arg(count));
+                QCOMPARE(w.document().title, QStringLiteral("Statements ") + QDate::currentDate().toString(Qt::ISODate));
+                QCOMPARE(w.document().mailAddress, QString());
+
+                QTest::keyClick(view, Qt::Key_PageDown);
+                QCOMPARE(view->currentPage(), 2);
+                QCOMPARE(panel(w, "ROWS"), QStringLiteral("Page 2 of %1").arg(count));
+                QTest::keyClick(view, Qt::Key_End);
+                QCOMPARE(view->currentPage(), count);
+                QTest::keyClick(view, Qt::Key_Home);
+                QCOMPARE(view->currentPage(), 1);
+
+                const double fitWidth = view->scale();
+                view->zoomSet(PreviewView::Zoom::FitPage);
+                QVERIFY(view->scale() < fitWidth);
+                view->zoomSet(PreviewView::Zoom::Actual);
+                QCOMPARE(view->scale(), view->logicalDpiX() / 1440.0);
+                view->zoomBy(1.25);
+                QCOMPARE(view->zoom(), PreviewView::Zoom::Custom);
+                QVERIFY(qAbs(view->scale() - 1.25 * view->logicalDpiX() / 1440.0) < 1e-9);
+                seen = true;
+            },
+            [&] { PrintService::PrintRequestRun({PrintRequest::Statement, customers}, false); }));
+        QVERIFY(seen);
+    }
+
+    // Save as PDF offers the document's name in the documents folder; a target that cannot
+    // be written gets a clear message and leaves nothing behind.
+    void saveAsPdf()
+    {
+        ScriptedDialogs dialogs;
+        const QString good = dir->filePath(QStringLiteral("chosen"));
+        const QString bad = dir->filePath(QStringLiteral("gone/Invoice 1008.pdf"));
+        dialogs.answers << good << bad;
+        bool saved = false;
+        bool refused = true;
+        QVERIFY(onModal<FrmPrint>(
+            [&](FrmPrint& w) {
+                saved = w.PdfSaveAs();
+                refused = w.PdfSaveAs();
+            },
+            [] { PrintService::PrintReport(1, kInvoice1008, false); }));
+        QVERIFY(saved);
+        QCOMPARE(dialogs.requests.first().proposedName, QStringLiteral("Invoice 1008.pdf"));
+        QCOMPARE(dialogs.requests.first().folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QString text = pdfText(good + QStringLiteral(".pdf"));
+        QVERIFY2(text.contains(QStringLiteral("Number: 1008")) && text.contains(QStringLiteral("Total Due:")), qPrintable(text));
+
+        QVERIFY(!refused);
+        QVERIFY(!QFile::exists(bad));
+        const QStringList left = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList({QStringLiteral("chosen.pdf"), QStringLiteral("sample.tvl")}));
+        QVERIFY2(msgs->last().prompt.startsWith(QStringLiteral("The PDF file was not saved.")), qPrintable(msgs->last().prompt));
+    }
+
+    // E-mail hands the PDF to xdg-email with the subject and the billing address; when the
+    // program fails or is missing the user hears why and where the PDF is.
+    void emailHandsThePdfOver_data()
+    {
+        QTest::addColumn<int>("exitCode");   // -1: no xdg-email at all
+        QTest::addColumn<bool>("handed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("handed over") << 0 << true << QString();
+        QTest::newRow("mail program fails") << 3 << false << QStringLiteral("exit code 3");
+        QTest::newRow("xdg-email missing") << -1 << false << QStringLiteral("xdg-utils");
+    }
+
+    void emailHandsThePdfOver()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, handed);
+        QFETCH(QString, said);
+        const QString bin = dir->filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        if (exitCode >= 0)
+            fakeMailProgram(bin, exitCode);
+        qputenv("PATH", bin.toLocal8Bit());
+        msgs->answer(Msg::No);
+        bool result = !handed;
+        QVERIFY(onModal<FrmPrint>([&](FrmPrint& w) { result = w.EmailSend(); },
+                                  [] { PrintService::PrintReport(1, kInvoice1008, false); }));
+        qputenv("PATH", savedPath);
+        QCOMPARE(result, handed);
+        if (handed) {
+            QFile args(bin + QStringLiteral("/args"));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            const QStringList a = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const qsizetype attach = a.indexOf(QStringLiteral("--attach"));
+            QVERIFY2(attach >= 0 && attach + 1 < a.size(), qPrintable(a.join('|')));
+            QVERIFY(a[attach + 1].endsWith(QStringLiteral("/Invoice 1008.pdf")));
+            QVERIFY(pdfText(a[attach + 1]).contains(QStringLiteral("1008")));
+            QCOMPARE(a[a.indexOf(QStringLiteral("--subject")) + 1],
+                     QStringLiteral("Invoice 1008 from ") + CompanyDetails.CompanyName.trimmed());
+            QCOMPARE(a.last(), QStringLiteral("marek@kowalskijoinery.com.au"));
+            QVERIFY(msgs->shown.isEmpty());
+        } else {
+            QCOMPARE(msgs->shown.size(), 1);
+            QVERIFY2(msgs->last().prompt.contains(said) && msgs->last().prompt.contains(QStringLiteral("Invoice 1008.pdf")),
+                     qPrintable(msgs->last().prompt));
+        }
+    }
+
+    void fileNamesStaySafe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Statement SMITH 2026-12-13" << "Statement SMITH 2026-12-13";
+        QTest::newRow("folders") << "Statement A/B\\C" << "Statement A-B-C";
+        QTest::newRow("dots") << "../x" << "-x";
+        QTest::newRow("nothing") << "" << "Document";
+    }
+
+    void fileNamesStaySafe()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(FileNameSafe(text), expected);
+    }
+};
+
+TAVREL_TEST(TestPrintService)
+#include "tst_printservice.moc"
