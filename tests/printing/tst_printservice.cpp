@@ -152,6 +152,8 @@ private slots:
                 QCOMPARE(view->currentPage(), count);
                 QTest::keyClick(view, Qt::Key_Home);
                 QCOMPARE(view->currentPage(), 1);
+                if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS"))
+                    w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/FrmPrint.png"));
 
                 const double fitWidth = view->scale();
                 view->zoomSet(PreviewView::Zoom::FitPage);
@@ -186,6 +188,7 @@ private slots:
         QVERIFY(saved);
         QCOMPARE(dialogs.requests.first().proposedName, QStringLiteral("Invoice 1008.pdf"));
         QCOMPARE(dialogs.requests.first().folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        PrintTest::keepForLooking(good + QStringLiteral(".pdf"), QStringLiteral("Invoice.pdf"));
         const QString text = pdfText(good + QStringLiteral(".pdf"));
         QVERIFY2(text.contains(QStringLiteral("Number: 1008")) && text.contains(QStringLiteral("Total Due:")), qPrintable(text));
 

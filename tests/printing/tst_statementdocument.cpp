@@ -459,6 +459,7 @@ private slots:
         QString error;
         QVERIFY2(PdfWrite(path, QStringLiteral("Statements"), [](PrintEngine& e) { StatementsPrint(e, {6, 2}); }, &error),
                  qPrintable(error));
+        PrintTest::keepForLooking(path, QStringLiteral("Statements.pdf"));
         const QStringList pages = PrintTest::pdfText(path).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
         const QString first = pages[0];
