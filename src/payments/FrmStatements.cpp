@@ -2,6 +2,7 @@
 #include "StatementRun.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/Customers.h"
+#include "platform/HelpService.h"
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
 #include "shell/Startup.h"
@@ -29,6 +30,7 @@ FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent), printStatements
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setWindowIcon(ImageList::icon(QStringLiteral("REPORTS")));
+    HelpService::setContext(this, 600);   // the printing page
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -661,6 +661,15 @@ private slots:
         QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("not Coded Yet")});
     }
 
+    // The developer's print command reaches the print service: with no printer here, its box.
+    void developerTestInvoiceReachesThePrinter()
+    {
+        frmMain w(QStringLiteral("-de"));
+        w.findChild<QAction*>(QStringLiteral("MnuTestInvoice"))->trigger();
+        QCOMPARE(msgs->shown.size(), 1);
+        QCOMPARE(msgs->last().title, QStringLiteral("Printer Error"));
+    }
+
     void deleteRegSettings()
     {
         SettingsStore::SaveSetting(QStringLiteral("Settings"), QStringLiteral("MainLeft"), QStringLiteral("77"));
