@@ -446,10 +446,28 @@ struct Recordset::Impl
             m_stmt = Sql::Statement(h, sql);
             for (int k = 0; k < userParams.size(); ++k)
                 m_stmt.bind(offset + k + 1, userParams.at(k));
+
+            // "id = ?" on a whole-number column with a whole number, the look-up every
+            // loader makes: compared here, row by row, without a statement per row.
+            static const QRegularExpression keyEquals(QStringLiteral("^\\s*\\[?(\\w+)\\]?\\s*=\\s*\\?\\s*$"));
+            const QRegularExpressionMatch key = keyEquals.match(criteria);
+            if (key.hasMatch() && m_columns.size() == 1 && userParams.size() == 1 && isWholeNumber(userParams.at(0))
+                && rs.columns[std::size_t(m_columns[0])].kind == Value::Kind::Integer
+                && rs.byName.value(key.captured(1).toCaseFolded(), -1) == m_columns[0]) {
+                m_wholeKey = true;
+                m_key = userParams.at(0).toLongLong();
+            }
         }
 
         bool matches(const QVariant* row)
         {
+            if (m_wholeKey) {
+                const QVariant& v = row[m_columns[0]];
+                if (v.isNull())
+                    return false;
+                if (isWholeNumber(v))
+                    return v.toLongLong() == m_key;
+            }
             m_stmt.reset();
             for (std::size_t j = 0; j < m_columns.size(); ++j)
                 m_stmt.bind(int(j) + 1, row[m_columns[j]]);
@@ -467,8 +485,23 @@ struct Recordset::Impl
         }
 
     private:
+        static bool isWholeNumber(const QVariant& v)
+        {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+                return true;
+            default:
+                return false;
+            }
+        }
+
         Sql::Statement m_stmt;
         std::vector<int> m_columns;
+        bool m_wholeKey = false;
+        qint64 m_key = 0;
     };
 
     void applyFilter(const Filter& f)

@@ -270,6 +270,9 @@ private slots:
                                                     << QVariantList{QStringLiteral("q?")} << "Q?";
         QTest::newRow("bracketed name") << "[CustomerRef] = ?" << QVariantList{QStringLiteral("Quote")} << "QUOTE";
         QTest::newRow("text for a number") << "CustomerId = ?" << QVariantList{QStringLiteral("2")} << "QUOTE";
+        QTest::newRow("whole number for the key") << "customerid = ?" << QVariantList{qlonglong(3)} << "PLAIN";
+        QTest::newRow("whole number, no such key") << "CustomerId = ?" << QVariantList{9} << "";
+        QTest::newRow("fraction for the key") << "CustomerId = ?" << QVariantList{2.0} << "QUOTE";
         QTest::newRow("number comparison") << "CreditLimit > ?" << QVariantList{100} << "PLAIN";
         QTest::newRow("null value") << "CreditLimit IS NULL AND CustomerRef <> ?" << QVariantList{QStringLiteral("x")}
                                     << "OBRIEN";
