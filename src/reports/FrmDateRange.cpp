@@ -90,7 +90,8 @@ bool FrmDateRange::GetDateRange(QWidget* owner, long ReportID, const QString& Ti
         AssignDateRange();
         // The default button has the focus, so Enter answers with it.
         chosen->setFocus();
-        exec();
+        // However the dialog closes, only OK accepts a period.
+        DateRangeAccepted = exec() == QDialog::Accepted;
         return DateRangeAccepted;
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("DAR008"));
