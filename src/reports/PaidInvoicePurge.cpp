@@ -109,7 +109,7 @@ void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>&
     }
 }
 
-void Purge(QWidget* owner, const QString& dateFrom, const QString& dateTo)
+void Purge(QWidget* owner, const QString& dateFrom, const QString& dateTo, const QString& backupTo)
 {
     Q_UNUSED(owner);
     const QDate today = QDate::currentDate();
@@ -144,7 +144,7 @@ void Purge(QWidget* owner, const QString& dateFrom, const QString& dateTo)
         ReportPrint(reportPath);
 
     const qint64 count = qint64(rows.size());
-    const QString backupPath = backupPathFor(db.path(), QDateTime::currentDateTime());
+    const QString backupPath = backupTo.isEmpty() ? backupPathFor(db.path(), QDateTime::currentDateTime()) : backupTo;
     QString backupLine;
     try {
         FormParts::WaitCursor wait;
