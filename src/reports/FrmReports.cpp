@@ -20,7 +20,6 @@
 #include "shell/FormParts.h"
 #include "shell/MainWindowBase.h"
 #include "shell/Startup.h"
-#include "shell/System.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -179,9 +178,7 @@ void FrmReports::LoadControls()
         m_loading = true;
         ReportType = SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), QStringLiteral("1")).trimmed();
         SortOrder = ReportQuery::sortOrderFromSetting(SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
-        QFont font = TxtReport->font();
-        System::FontCopy(font, PrintSettings.FixedFont);
-        TxtReport->setFont(font);
+        TxtReport->setFont(ReportPrinting::fixedFont());
         for (int i = 0; i < kCatalogue.size(); ++i) {
             auto* item = new QListWidgetItem(kCatalogue.at(i), CboReports);
             item->setData(Qt::UserRole, i);

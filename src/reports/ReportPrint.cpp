@@ -25,6 +25,14 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
+QFont fixedFont()
+{
+    QFont font = PrintSettings.FixedFont;
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
 void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font)
 {
     surface.SetFont(font);
@@ -52,7 +60,7 @@ bool ReportPrint(const QString& FilePath)
         PainterSurface surface(printer);
         if (!surface.isActive())
             throw AppError(482, QStringLiteral("The printer cannot be started."));
-        ReportPrinting::layOut(surface, lines, PrintSettings.FixedFont);
+        ReportPrinting::layOut(surface, lines, ReportPrinting::fixedFont());
         return true;
     } catch (...) {
         const ErrInfo e = currentError();

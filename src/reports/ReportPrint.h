@@ -10,6 +10,9 @@ class PrintSurface;
 namespace ReportPrinting {
 // The lines of a text file (CR LF or LF), without a last empty line after the final end.
 QStringList readLines(const QString& path);
+// The fixed report font, kept fixed-pitch when its family is not installed, so the
+// columns stay aligned on screen and on paper.
+QFont fixedFont();
 // Lays the lines out on `surface` in `font` and ends the document.
 void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font);
 }
