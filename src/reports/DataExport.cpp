@@ -96,8 +96,9 @@ long DataExport(Recordset& rs, int reportType, const QString& path, bool include
         if (includeHeader)
             buffer += record(ReportFormat::ReportAssignHeadings(reportType, taxHeading), reportType, separator, true);
         if (rs.RecordCount() > 0) {
+            const ReportFormat::Columns columns(rs);
             for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-                buffer += record(ReportFormat::ReportAssign(reportType, rs), reportType, separator, false);
+                buffer += record(ReportFormat::ReportAssign(reportType, rs, columns), reportType, separator, false);
                 ++rows;
                 if (buffer.size() > (1 << 16))
                     flush();

@@ -66,10 +66,6 @@ void endBlock(LineWriter& w, const QString& totals)
     w.flush();
 }
 
-double value(const Recordset& rs, const char* name)
-{
-    return rs.Field(QString::fromLatin1(name)).toDouble();
-}
 }
 
 QString cellText(const QVariant& v)
@@ -121,23 +117,38 @@ ReportLine ReportAssignHeadings(int type, const QString& taxHeading)
     return l;
 }
 
-ReportLine ReportAssign(int type, const Recordset& rs)
+Columns::Columns(const Recordset& rs)
+    : InvoiceNumber(rs.FieldIndex(QStringLiteral("InvoiceNumber"))),
+      InvoiceDate(rs.FieldIndex(QStringLiteral("InvoiceDate"))),
+      PaymentDate(rs.FieldIndex(QStringLiteral("PaymentDate"))),
+      CustomerRef(rs.FieldIndex(QStringLiteral("CustomerRef"))),
+      SubTotal(rs.FieldIndex(QStringLiteral("SubTotal"))),
+      TaxTotal(rs.FieldIndex(QStringLiteral("TaxTotal"))),
+      GrandTotal(rs.FieldIndex(QStringLiteral("GrandTotal"))),
+      TotalPayments(rs.FieldIndex(QStringLiteral("TotalPayments"))),
+      PaymentAmount(rs.FieldIndex(QStringLiteral("PaymentAmount"))),
+      PaymentText(rs.FieldIndex(QStringLiteral("PaymentText")))
 {
+}
+
+ReportLine ReportAssign(int type, const Recordset& rs, const Columns& c)
+{
+    const auto field = [&rs](int index) { return index < 0 ? QVariant() : rs.Field(index); };
     ReportLine l;
-    l.InvoiceNumber = cellText(rs.Field(QStringLiteral("InvoiceNumber")));
-    l.InvoiceDate = cellText(rs.Field(QStringLiteral("InvoiceDate")));
-    l.PaymentDate = cellText(rs.Field(QStringLiteral("PaymentDate")));
-    l.CustomerRef = cellText(rs.Field(QStringLiteral("CustomerRef")));
-    l.SubTotal = amountText(rs.Field(QStringLiteral("SubTotal")));
-    l.TaxTotal = amountText(rs.Field(QStringLiteral("TaxTotal")));
-    l.GrandTotal = amountText(rs.Field(QStringLiteral("GrandTotal")));
+    l.InvoiceNumber = cellText(field(c.InvoiceNumber));
+    l.InvoiceDate = cellText(field(c.InvoiceDate));
+    l.PaymentDate = cellText(field(c.PaymentDate));
+    l.CustomerRef = cellText(field(c.CustomerRef));
+    l.SubTotal = amountText(field(c.SubTotal));
+    l.TaxTotal = amountText(field(c.TaxTotal));
+    const QVariant grand = field(c.GrandTotal);
+    l.GrandTotal = amountText(grand);
     if (type == 0) {
         // An invoice without recorded payments owes its whole total.
-        const QVariant grand = rs.Field(QStringLiteral("GrandTotal"));
-        l.AmountValue = grand.isNull() ? QVariant() : QVariant(grand.toDouble() - value(rs, "TotalPayments"));
+        l.AmountValue = grand.isNull() ? QVariant() : QVariant(grand.toDouble() - field(c.TotalPayments).toDouble());
     } else {
-        l.AmountValue = rs.Field(QStringLiteral("PaymentAmount"));
-        l.PaymentText = cellText(rs.Field(QStringLiteral("PaymentText")));
+        l.AmountValue = field(c.PaymentAmount);
+        l.PaymentText = cellText(field(c.PaymentText));
     }
     l.Amount = amountText(l.AmountValue);
     return l;
@@ -163,13 +174,14 @@ void InvoicesSpool(Recordset& rs, const Heading& heading, bool openItemsOnly, QI
     headingBlock(w, heading, QStringLiteral("Invoices: "), invoiceLine(ReportAssignHeadings(0, heading.taxHeading)));
     double tax = 0, grand = 0, due = 0;
     if (rs.RecordCount() > 0) {
+        const Columns columns(rs);
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            const ReportLine l = ReportAssign(0, rs);
+            const ReportLine l = ReportAssign(0, rs, columns);
             const double amount = Money::cents(l.AmountValue.toDouble());
             if (openItemsOnly && amount == 0)
                 continue;
-            tax += Money::cents(value(rs, "TaxTotal"));
-            grand += Money::cents(value(rs, "GrandTotal"));
+            tax += Money::cents(rs.Field(columns.TaxTotal).toDouble());
+            grand += Money::cents(rs.Field(columns.GrandTotal).toDouble());
             due += amount;
             w.line(invoiceLine(l));
         }
@@ -186,8 +198,9 @@ void PaymentsSpool(Recordset& rs, const Heading& heading, QIODevice& out)
     headingBlock(w, heading, QStringLiteral("Payments: "), paymentLine(ReportAssignHeadings(1, heading.taxHeading)));
     double total = 0;
     if (rs.RecordCount() > 0) {
+        const Columns columns(rs);
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            const ReportLine l = ReportAssign(1, rs);
+            const ReportLine l = ReportAssign(1, rs, columns);
             if (!l.AmountValue.isNull())
                 total += Money::cents(l.AmountValue.toDouble());
             w.line(paymentLine(l));

@@ -31,8 +31,16 @@ QString rightField(const QString& text, int width = kFieldWidth);
 
 // The report's column headings (type 0 invoices, 1 payments).
 ReportLine ReportAssignHeadings(int type, const QString& taxHeading);
+// Where the report's columns stand in a record set, looked up once rather than per row;
+// -1 for a column the query does not deliver (read as Null).
+struct Columns
+{
+    explicit Columns(const Recordset& rs);
+    int InvoiceNumber, InvoiceDate, PaymentDate, CustomerRef, SubTotal, TaxTotal, GrandTotal, TotalPayments,
+        PaymentAmount, PaymentText;
+};
 // The current row of `rs` (a query of that report type).
-ReportLine ReportAssign(int type, const Recordset& rs);
+ReportLine ReportAssign(int type, const Recordset& rs, const Columns& columns);
 
 // The fixed-width lines of the two reports, without line ends.
 QString invoiceLine(const ReportLine& l);
