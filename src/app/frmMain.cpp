@@ -524,7 +524,7 @@ void frmMain::MnuDeleteInvoices_Click()
         FrmDateRange range(this);
         if (!range.GetDateRange(this, 3, QStringLiteral("Delete Paid Invoices"), 470, 256))
             return;
-        PaidInvoicePurge::Purge(this, FrmDateRange::DateFrom, FrmDateRange::DateTo);
+        PaidInvoicePurge::Purge(FrmDateRange::DateFrom, FrmDateRange::DateTo);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI006"));
     }

@@ -109,9 +109,8 @@ void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>&
     }
 }
 
-void Purge(QWidget* owner, const QString& dateFrom, const QString& dateTo, const QString& backupTo)
+void Purge(const QString& dateFrom, const QString& dateTo, const QString& backupTo)
 {
-    Q_UNUSED(owner);
     const QDate today = QDate::currentDate();
     const QDate from = DateRange::parse(dateFrom, today);
     const QDate to = DateRange::parse(dateTo, today);

@@ -5,7 +5,6 @@
 #include <QVariant>
 #include <vector>
 
-class QWidget;
 class Database;
 class Workspace;
 
@@ -39,5 +38,5 @@ void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>&
 // The whole dialogue over the open company database for a chosen period (texts as the
 // date range dialog gives them): report, print offer, backup, final question, deletion.
 // Failures are thrown for the caller to report. `backupPath` empty: backupPathFor now.
-void Purge(QWidget* owner, const QString& dateFrom, const QString& dateTo, const QString& backupPath = QString());
+void Purge(const QString& dateFrom, const QString& dateTo, const QString& backupPath = QString());
 }

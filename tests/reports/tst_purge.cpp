@@ -104,7 +104,7 @@ private slots:
     {
         ScopedScriptedMessages msgs;
         addInvoice(customer, 1, QStringLiteral("2026-03-10"), 100, 0, 100, 50);
-        PaidInvoicePurge::Purge(nullptr, QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"));
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"));
         QCOMPARE(msgs.prompts(), QStringList{QStringLiteral("No records requiring deletion found.")});
         QCOMPARE(count("Invoices"), 1L);
     }
@@ -116,7 +116,7 @@ private slots:
         msgs.answer(Msg::No);    // no print
         msgs.answer(Msg::Yes);   // delete
         const QString backup = dir->filePath(QStringLiteral("company.before-purge.tvl"));
-        PaidInvoicePurge::Purge(nullptr, QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
 
         QCOMPARE(msgs.shown.size(), 3);
         QVERIFY(msgs.shown.at(0).prompt.startsWith(QStringLiteral("A deletion report has been spooled to : ")));
@@ -145,7 +145,7 @@ private slots:
         ScopedScriptedMessages msgs;
         msgs.answer(Msg::No);
         msgs.answer(Msg::No);
-        PaidInvoicePurge::Purge(nullptr, QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
                                 dir->filePath(QStringLiteral("backup.tvl")));
         QCOMPARE(msgs.last().prompt, QStringLiteral("No records were deleted"));
         QCOMPARE(count("Invoices"), 4L);
@@ -171,7 +171,7 @@ private slots:
         msgs.answer(goOn);
         msgs.answer(Msg::Yes);
         const QString backup = dir->filePath(QStringLiteral("missing/backup.tvl"));
-        PaidInvoicePurge::Purge(nullptr, QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
         QVERIFY(msgs.shown.at(1).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
         QCOMPARE(count("Invoices"), left);
         QVERIFY(!QFileInfo::exists(backup));
