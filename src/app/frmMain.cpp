@@ -19,6 +19,9 @@
 #include "platform/Twips.h"
 #include "platform/ValueLabels.h"
 #include "printing/PrintService.h"
+#include "reports/FrmDateRange.h"
+#include "reports/FrmReports.h"
+#include "reports/PaidInvoicePurge.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -502,8 +505,31 @@ void frmMain::changeEvent(QEvent* event)
     }
     QMainWindow::changeEvent(event);
 }
-void frmMain::mnuReports_Click() { notCodedYet(); }
-void frmMain::MnuDeleteInvoices_Click() { notCodedYet(); }
+void frmMain::mnuReports_Click()
+{
+    try {
+        FormParts::WaitCursor wait;
+        // Modeless, and the main window steps aside until the report window closes.
+        auto* reports = new FrmReports(nullptr);
+        reports->setAttribute(Qt::WA_DeleteOnClose);
+        reports->show();
+        hide();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI010"));
+    }
+}
+
+void frmMain::MnuDeleteInvoices_Click()
+{
+    try {
+        FrmDateRange range(this);
+        if (!range.GetDateRange(this, 3, QStringLiteral("Delete Paid Invoices"), 470, 256))
+            return;
+        PaidInvoicePurge::Purge(FrmDateRange::DateFrom, FrmDateRange::DateTo);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI006"));
+    }
+}
 void frmMain::MnuTeststatement_Click() { PrintService::PrintReport(PrintRequest::Statement, 66, false, this); }
 void frmMain::MnuTestInvoice_Click() { PrintService::PrintReport(PrintRequest::Invoice, 441, true, this); }
 

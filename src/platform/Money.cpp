@@ -6,7 +6,17 @@ namespace Money {
 double roundTo(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
-    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    const double raw = value * scale;
+    // Reading the decimal the user sees is slow; it only matters near a half. Below 10^9
+    // the 15-digit decimal lies within 5e-7 of the binary value, so anything further than
+    // 1e-5 from a half rounds the same either way (a report of 100,000 invoices rounds
+    // half a million amounts).
+    if (std::fabs(raw) < 1e9) {
+        const double fraction = raw - std::floor(raw);
+        if (std::fabs(fraction - 0.5) > 1e-5)
+            return std::floor(raw + 0.5) / scale;
+    }
+    const double scaled = QString::number(raw, 'g', 15).toDouble();
     return std::floor(scaled + 0.5) / scale;
 }
 

@@ -1,0 +1,462 @@
+#include "FrmReports.h"
+#include "DataExport.h"
+#include "DateRange.h"
+#include "FrmDateRange.h"
+#include "FrmExport.h"
+#include "ReportFormat.h"
+#include "ReportPrint.h"
+#include "database/Recordset.h"
+#include "database/company/CompanyDatabase.h"
+#include "masterdata/CompanyDetails.h"
+#include "masterdata/Customers.h"
+#include "masterdata/FrmPick.h"
+#include "payments/FrmStatements.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
+#include "platform/Processes.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "shell/Errors.h"
+#include "shell/FormParts.h"
+#include "shell/MainWindowBase.h"
+#include "shell/Startup.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const QStringList kCatalogue = {QStringLiteral("Invoice Wizard"), QStringLiteral("Payment Wizard"),
+                                QStringLiteral("Statement Wizard")};
+}
+
+FrmReports::FrmReports(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmReports"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowIcon(ImageList::icon(QStringLiteral("REPORTS")));
+
+    askDateRange = [](FrmReports& w) {
+        FrmDateRange d(&w);
+        return d.GetDateRange(&w, w.ReportType.toLong(), QString(), 0, 0);
+    };
+    pickCustomer = [] {
+        FrmPick& list = DefaultPick();
+        list.PickItems(4, true);
+        return list.ItemId;
+    };
+    statements = [this] {
+        FrmStatements w(this);
+        w.StatementPrint(-99);
+    };
+    openInEditor = [](const QString& file) { return Processes::openInTextEditor(file); };
+    askExport = [this](QString& path, QString& separator, bool& header) {
+        FrmExport d(this);
+        if (!d.run())
+            return false;
+        path = d.strFilePath;
+        separator = d.strSeperator;
+        header = d.blnPrintHeaderRecord;
+        return true;
+    };
+
+    try {
+        buildMenus();
+        TbToolbar = FormParts::workToolbar(this, 7, [this](const QString& key) { ButtonClick(key); });
+        CboSrt = new QComboBox(TbToolbar);
+        CboSrt->setObjectName(QStringLiteral("CboSrt"));
+        CboSrt->setToolTip(QStringLiteral("Sort By"));
+        CboSrt->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_sortAction = TbToolbar->insertWidget(FormParts::toolButton(TbToolbar, "CLOSE"), CboSrt);
+        m_sortAction->setObjectName(QStringLiteral("CboSrt"));
+        connect(CboSrt, &QComboBox::activated, this, [this] { CboSrt_Click(); });
+        buildClientArea();
+        SBStatusBar = FormParts::workStatusBar(this);
+        SBStatusBar->setObjectName(QStringLiteral("SBStatusBar"));
+        FormParts::workWindowLayout(this, findChild<QMenuBar*>(), TbToolbar, ClientArea, SBStatusBar);
+        LabelsBackColorSet(this);
+        FormParts::takeMainWindowPlace(this);
+        LoadControls();
+        ReportViewSet(false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT004"));
+    }
+}
+
+FrmReports::~FrmReports() = default;
+
+void FrmReports::buildMenus()
+{
+    auto* menuBar = new QMenuBar(this);
+    using FormParts::menuItem;
+    QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    mnuPrint = menuItem(file, "mnuPrint", "&Print Report", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuNotepad = menuItem(file, "mnuNotepad", "&Open With Notepad", QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuSelectCustomer = menuItem(file, "mnuSelectCustomer", "&Select a Customer", QKeySequence(Qt::CTRL | Qt::Key_U));
+    mnuExport = menuItem(file, "mnuExport", "&Export Data");
+    file->addSeparator();
+    mnuHelp = menuItem(file, "mnuHelp", "Help");
+    file->addSeparator();
+    mnuExit = menuItem(file, "mnuExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(mnuPrint, &QAction::triggered, this, &FrmReports::Print);
+    connect(mnuNotepad, &QAction::triggered, this, &FrmReports::OpenWithNotepad);
+    connect(mnuSelectCustomer, &QAction::triggered, this, &FrmReports::ReportCustomerSelect);
+    connect(mnuExport, &QAction::triggered, this, &FrmReports::ExportData);
+    connect(mnuHelp, &QAction::triggered, this, [this] { HelpKeySend(this); });
+    connect(mnuExit, &QAction::triggered, this, &FrmReports::Exit);
+}
+
+void FrmReports::buildClientArea()
+{
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    auto* area = new QGridLayout(ClientArea);
+    area->setContentsMargins(0, 0, 0, 0);
+
+    FraReports = new QWidget(ClientArea);
+    FraReports->setObjectName(QStringLiteral("FraReports"));
+    auto* panel = new QVBoxLayout(FraReports);
+    auto* frame = new QGroupBox(QStringLiteral("Report Type"), FraReports);
+    auto* frameLayout = new QVBoxLayout(frame);
+    CboReports = new QListWidget(frame);
+    CboReports->setObjectName(QStringLiteral("CboReports"));
+    CboReports->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+    CboReports->setFixedHeight(fontMetrics().height() * 6);
+    frameLayout->addWidget(CboReports);
+    ChkOpenItems = new QCheckBox(QStringLiteral("Open &Items Only"), frame);
+    ChkOpenItems->setObjectName(QStringLiteral("ChkOpenItems"));
+    frameLayout->addWidget(ChkOpenItems);
+    panel->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("&OK"), FraReports);
+    ok->setObjectName(QStringLiteral("CmdOk"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), FraReports);
+    cancel->setObjectName(QStringLiteral("CmdCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    panel->addLayout(buttons);
+    area->addWidget(FraReports, 0, 0, Qt::AlignCenter);
+
+    TxtReport = new QPlainTextEdit(ClientArea);
+    TxtReport->setObjectName(QStringLiteral("TxtReport"));
+    // Shown, never edited; long lines scroll sideways instead of wrapping.
+    TxtReport->setReadOnly(true);
+    TxtReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TxtReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    TxtReport->hide();
+    area->addWidget(TxtReport, 0, 0);
+
+    connect(CboReports, &QListWidget::currentRowChanged, this, [this] { CboReports_Click(); });
+    connect(CboReports, &QListWidget::itemDoubleClicked, this, [this] { CmdOk_Click(); });
+    connect(ok, &QPushButton::clicked, this, &FrmReports::CmdOk_Click);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QString FrmReports::section() const
+{
+    return QStringLiteral("RPT") + ReportType;
+}
+
+void FrmReports::LoadControls()
+{
+    try {
+        m_loading = true;
+        ReportType = SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), QStringLiteral("1")).trimmed();
+        SortOrder = ReportQuery::sortOrderFromSetting(SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
+        TxtReport->setFont(ReportPrinting::fixedFont());
+        for (int i = 0; i < kCatalogue.size(); ++i) {
+            auto* item = new QListWidgetItem(kCatalogue.at(i), CboReports);
+            item->setData(Qt::UserRole, i);
+        }
+        m_loading = false;
+        // Only the payment report is remembered by its place; anything else opens on invoices.
+        const int row = ReportType == QLatin1String("1") ? 1 : 0;
+        if (CboReports->currentRow() == row)
+            CboReports_Click();
+        else
+            CboReports->setCurrentRow(row);
+        LoadSearchList(ReportType.toInt());
+    } catch (...) {
+        m_loading = false;
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT014"));
+    }
+}
+
+void FrmReports::LoadSearchList(int type)
+{
+    try {
+        if (type == ReportQuery::Payments || type == ReportQuery::Invoices) {
+            SortOptions = ReportQuery::sortOptions(type);
+            ChkOpenItems->setEnabled(type == ReportQuery::Invoices);
+        }
+        CboSrt->clear();
+        int selected = 0;
+        for (int i = 0; i < SortOptions.size(); ++i) {
+            CboSrt->addItem(SortOptions.at(i).Caption);
+            if (SortOptions.at(i).OrderBy == SortOrder && selected == 0)
+                selected = i;
+        }
+        CboSrt->setCurrentIndex(SortOptions.isEmpty() ? -1 : selected);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT017"));
+    }
+}
+
+void FrmReports::CboReports_Click()
+{
+    if (m_loading || CboReports->currentRow() < 0)
+        return;
+    try {
+        ReportType = QString::number(CboReports->currentRow());
+        SortOrder = ReportQuery::sortOrderFromSetting(
+            SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
+        ChkOpenItems->setChecked(SettingsStore::GetSetting(section(), QStringLiteral("OpenItems")).trimmed() == QLatin1String("1"));
+        setWindowTitle(CboReports->currentItem()->text());
+        if (ReportType == QLatin1String("2"))
+            ChkOpenItems->setEnabled(false);
+        else
+            LoadSearchList(ReportType.toInt());
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT001"));
+    }
+}
+
+void FrmReports::CmdOk_Click()
+{
+    try {
+        if (ReportType == QLatin1String("2"))
+            statements();
+        else
+            ReportSpool(true);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT003"));
+    }
+}
+
+void FrmReports::ReportSpool(bool RequestDateRange)
+{
+    try {
+        FormParts::WaitCursor wait;
+        if (RequestDateRange && !askDateRange(*this))
+            return;
+        const int type = ReportType.toInt();
+        if (type == ReportQuery::Statements) {
+            statements();
+            return;
+        }
+        const QDate from = DateRange::parse(FrmDateRange::DateFrom, today);
+        const QDate to = DateRange::parse(FrmDateRange::DateTo, today);
+        if (SortOrder == ReportQuery::kNoSortOrder)
+            SortOrder = QStringLiteral("1");
+        const ReportQuery::Query q = ReportQuery::ReportSql(type, SelectedCustomerId, from, to, SortOrder);
+        ReportTitle(from, to);
+        RstReport.reset();
+        RstReport = CompanyDatabase::openDb().OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
+
+        const ReportFormat::Heading heading{CompanyDetails.CompanyName, CompanyDetails.TaxHeading, DateCaption,
+                                            CustomerCaption, today};
+        const bool payments = type == ReportQuery::Payments;
+        const QString file = ProgramFolder::writableFile(payments ? QStringLiteral("payments.txt") : QStringLiteral("invoicess.txt"));
+        try {
+            ReportFormat::writeFileSafely(file, [&](QIODevice& out) {
+                if (payments)
+                    ReportFormat::PaymentsSpool(*RstReport, heading, out);
+                else
+                    ReportFormat::InvoicesSpool(*RstReport, heading, ChkOpenItems->isChecked(), out);
+            });
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, payments ? QStringLiteral("RPT007") : QStringLiteral("RPT008"));
+            return;
+        }
+        ReportFile = file;
+        ReportDisplay();
+        ReportViewSet(true);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT020"));
+    }
+}
+
+void FrmReports::ReportTitle(const QDate& from, const QDate& to)
+{
+    DateCaption = ReportFormat::dateCaption(from, to);
+    CustomerCaption = SelectedCustomerId > 0 ? CurrentCustomer.CustomerName : QString();
+    ReportName = ReportType == QLatin1String("1") ? QStringLiteral("Payments") : QStringLiteral("Invoices");
+    setWindowTitle(ReportName + DateCaption + (CustomerCaption.isEmpty() ? QString() : QStringLiteral(" - ") + CustomerCaption));
+}
+
+void FrmReports::ReportDisplay()
+{
+    FormParts::WaitCursor wait;
+    QFile file(ReportFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ErrorReport(AppInfo::description() + QStringLiteral(" can't display this report for the following reason : \r")
+                        + QStringLiteral("53 ") + file.errorString(),
+                    QString(), 0, QStringLiteral("RPT015"));
+        return;
+    }
+    TxtReport->show();
+    mnuExport->setEnabled(true);
+    TxtReport->setPlainText(QString::fromUtf8(file.readAll()));
+    TxtReport->setFocus();
+}
+
+void FrmReports::ReportViewSet(bool shown)
+{
+    try {
+        FraReports->setVisible(!shown);
+        TxtReport->setVisible(shown);
+        for (QAction* a : {mnuPrint, mnuNotepad, mnuSelectCustomer, mnuExport})
+            a->setEnabled(shown);
+        for (const char* key : {"PRINT", "CUSTOMER"}) {
+            if (QAction* a = FormParts::toolButton(TbToolbar, key))
+                a->setEnabled(shown);
+        }
+        m_sortAction->setVisible(shown);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT018"));
+    }
+}
+
+bool FrmReports::reportShown() const
+{
+    return TxtReport->isVisibleTo(this);
+}
+
+void FrmReports::CboSrt_Click()
+{
+    try {
+        const int i = CboSrt->currentIndex();
+        if (!reportShown() || i < 0 || i >= SortOptions.size())
+            return;
+        SortOrder = SortOptions.at(i).OrderBy;
+        ReportSpool(false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT002"));
+    }
+}
+
+void FrmReports::ReportCustomerSelect()
+{
+    try {
+        const long id = pickCustomer();
+        if (id == -99) {
+            SelectedCustomerId = 0;
+        } else {
+            SelectedCustomerId = id;
+            CustomerGet(id);
+        }
+        CmdOk_Click();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT005"));
+    }
+}
+
+void FrmReports::Print()
+{
+    if (!ReportFile.isEmpty())
+        ReportPrint(ReportFile);
+}
+
+void FrmReports::OpenWithNotepad()
+{
+    try {
+        if (!openInEditor(ReportFile))
+            throw AppError(53, QStringLiteral("No text editor could be started for ") + ReportFile);
+    } catch (...) {
+        const ErrInfo e = currentError();
+        ErrorReport(AppInfo::description() + QStringLiteral(" can't open notepad for the following reason : \r")
+                        + QString::number(e.number) + QLatin1Char(' ') + e.description,
+                    QString(), 0, QStringLiteral("RPT012"));
+    }
+}
+
+void FrmReports::ExportData()
+{
+    try {
+        if (!RstReport || RstReport->RecordCount() == 0) {
+            ErrorReport(QStringLiteral("The report has no rows to export."));
+            return;
+        }
+        QString path, separator;
+        bool header = false;
+        if (!askExport(path, separator, header))
+            return;
+        {
+            FormParts::WaitCursor wait;
+            DataExport::DataExport(*RstReport, ReportType.toInt(), path, header, separator, CompanyDetails.TaxHeading);
+        }
+        UserInfo(QStringLiteral("Data export complete.\r") + QFileInfo(path).absoluteFilePath()
+                 + QStringLiteral(" created successfully."));
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT008"));
+    }
+}
+
+void FrmReports::Exit()
+{
+    try {
+        if (reportShown()) {
+            TxtReport->clear();
+            ReportViewSet(false);
+            if (CboReports->currentItem())
+                setWindowTitle(CboReports->currentItem()->text());
+        } else {
+            close();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT011"));
+    }
+}
+
+void FrmReports::reject()
+{
+    Exit();
+}
+
+void FrmReports::ButtonClick(const QString& key)
+{
+    try {
+        if (key == QLatin1String("PRINT"))
+            Print();
+        else if (key == QLatin1String("CUSTOMER"))
+            ReportCustomerSelect();
+        else if (key == QLatin1String("CLOSE"))
+            Exit();
+        else if (key == QLatin1String("HELP"))
+            HelpKeySend(this);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT013"));
+    }
+}
+
+void FrmReports::closeEvent(QCloseEvent* event)
+{
+    try {
+        SettingsStore::SaveSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), ReportType);
+        SettingsStore::SaveSetting(section(), QStringLiteral("SortOrder"), SortOrder);
+        SettingsStore::SaveSetting(section(), QStringLiteral("OpenItems"), ChkOpenItems->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        RstReport.reset();
+        if (MainWindowBase* main = mainWindow()) {
+            main->setGeometry(geometry());
+            main->show();
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT010"));
+    }
+    event->accept();
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class Database;
+class Workspace;
+
+// Deleting the fully paid invoices of a period, with their lines and payments, after a
+// report of them and a backup copy of the company database.
+namespace PaidInvoicePurge {
+struct PaidInvoice
+{
+    qlonglong InvoiceId = 0;
+    QVariant InvoiceNumber, CustomerRef, InvoiceDate, GrandTotal, TotalPayments;
+};
+
+// The invoices dated from..to (both included) whose total and payments come to the same
+// cents, by customer join, in the database's order of invoices.
+std::vector<PaidInvoice> PaidInvoices(Database& db, const QDate& from, const QDate& to);
+
+// The deletion report: a dated first line, one line per invoice of five 15-character
+// fields (amounts right-aligned and never cut, other text cut to 15), "END OF REPORT";
+// CR LF line ends. Written through a temporary file. Throws AppError on failure.
+void ReportData(const std::vector<PaidInvoice>& rows, const QString& path, const QDate& today);
+
+// Where the backup copy goes: beside the database when its folder is writable, else the
+// user's data folder, as NAME.before-purge-YYYYMMDD-HHMMSS.tvl.
+QString backupPathFor(const QString& databasePath, const QDateTime& now);
+
+// Deletes the invoices (and through the schema their lines and payments) in one
+// transaction on `ws`; any failure rolls everything back and is thrown. `chunk` is how
+// many invoices one statement deletes.
+void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>& rows, int chunk = 500);
+
+// The whole dialogue over the open company database for a chosen period (texts as the
+// date range dialog gives them): report, print offer, backup, final question, deletion.
+// Failures are thrown for the caller to report. `backupPath` empty: backupPathFor now.
+void Purge(const QString& dateFrom, const QString& dateTo, const QString& backupPath = QString());
+}

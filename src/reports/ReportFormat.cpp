@@ -1,0 +1,228 @@
+#include "ReportFormat.h"
+#include "database/Recordset.h"
+#include "platform/AppError.h"
+#include "platform/Formats.h"
+#include "platform/Money.h"
+#include <QDateTime>
+#include <QIODevice>
+#include <QSaveFile>
+#include <functional>
+
+namespace ReportFormat {
+namespace {
+const QString kIndent = QStringLiteral("   ");
+
+QString amountText(const QVariant& v)
+{
+    return v.isNull() ? QString() : Formats::currency(v.toDouble());
+}
+
+// Writes lines in UTF-8 with CR LF, in blocks, so a 100,000-row report is not one
+// write call per line.
+class LineWriter
+{
+public:
+    explicit LineWriter(QIODevice& out) : m_out(out) {}
+    ~LineWriter() = default;
+    void line(const QString& text = QString())
+    {
+        m_buffer += text.toUtf8();
+        m_buffer += "\r\n";
+        if (m_buffer.size() > (1 << 16))
+            flush();
+    }
+    void flush()
+    {
+        if (!m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size())
+            throw AppError(75, QStringLiteral("The report file cannot be written: ") + m_out.errorString());
+        m_buffer.clear();
+    }
+
+private:
+    QIODevice& m_out;
+    QByteArray m_buffer;
+};
+
+void headingBlock(LineWriter& w, const Heading& h, const QString& title, const QString& headingLine)
+{
+    w.line();
+    w.line();
+    w.line(kIndent + h.companyName);
+    w.line(kIndent + title + h.dateCaption);
+    if (!h.customerCaption.isEmpty())
+        w.line(kIndent + QStringLiteral("Customer: ") + h.customerCaption);
+    w.line(kIndent + QStringLiteral("As at : ") + Formats::longDate(h.today));
+    w.line();
+    w.line();
+    w.line(headingLine);
+}
+
+void endBlock(LineWriter& w, const QString& totals)
+{
+    w.line();
+    w.line(totals);
+    w.line();
+    w.line(kIndent + QStringLiteral("*** END OF REPORT ***"));
+    w.flush();
+}
+
+}
+
+QString cellText(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return Formats::mediumDate(v.toDate());
+    case QMetaType::QDateTime:
+        return Formats::mediumDate(v.toDateTime().date());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Formats::plain(v.toDouble());
+    default:
+        return v.toString();
+    }
+}
+
+QString dateCaption(const QDate& from, const QDate& to)
+{
+    if (!from.isValid() || !to.isValid())
+        return QString();
+    return QStringLiteral(" From: ") + Formats::shortDate(from) + QStringLiteral(" To: ") + Formats::shortDate(to);
+}
+
+QString leftField(const QString& text, int width)
+{
+    return text.left(width).leftJustified(width);
+}
+
+QString rightField(const QString& text, int width)
+{
+    return text.rightJustified(width);
+}
+
+ReportLine ReportAssignHeadings(int type, const QString& taxHeading)
+{
+    ReportLine l;
+    l.InvoiceNumber = QStringLiteral("INVOICE NO");
+    l.InvoiceDate = QStringLiteral("INV DATE");
+    l.SubTotal = QStringLiteral("INV NET");
+    l.TaxTotal = QStringLiteral("INV ") + taxHeading.toUpper();
+    l.GrandTotal = QStringLiteral("INV TOTAL");
+    l.CustomerRef = QStringLiteral("CUST REF");
+    l.PaymentDate = QStringLiteral("PAY DATE");
+    l.Amount = type == 0 ? QStringLiteral("AMOUNT DUE") : QStringLiteral("PAY AMOUNT");
+    l.PaymentText = type == 0 ? QStringLiteral("PAYMENT TYPE") : QStringLiteral("TEXT");
+    return l;
+}
+
+Columns::Columns(const Recordset& rs)
+    : InvoiceNumber(rs.FieldIndex(QStringLiteral("InvoiceNumber"))),
+      InvoiceDate(rs.FieldIndex(QStringLiteral("InvoiceDate"))),
+      PaymentDate(rs.FieldIndex(QStringLiteral("PaymentDate"))),
+      CustomerRef(rs.FieldIndex(QStringLiteral("CustomerRef"))),
+      SubTotal(rs.FieldIndex(QStringLiteral("SubTotal"))),
+      TaxTotal(rs.FieldIndex(QStringLiteral("TaxTotal"))),
+      GrandTotal(rs.FieldIndex(QStringLiteral("GrandTotal"))),
+      TotalPayments(rs.FieldIndex(QStringLiteral("TotalPayments"))),
+      PaymentAmount(rs.FieldIndex(QStringLiteral("PaymentAmount"))),
+      PaymentText(rs.FieldIndex(QStringLiteral("PaymentText")))
+{
+}
+
+ReportLine ReportAssign(int type, const Recordset& rs, const Columns& c)
+{
+    const auto field = [&rs](int index) { return index < 0 ? QVariant() : rs.Field(index); };
+    ReportLine l;
+    l.InvoiceNumber = cellText(field(c.InvoiceNumber));
+    l.InvoiceDate = cellText(field(c.InvoiceDate));
+    l.PaymentDate = cellText(field(c.PaymentDate));
+    l.CustomerRef = cellText(field(c.CustomerRef));
+    l.SubTotal = amountText(field(c.SubTotal));
+    l.TaxTotal = amountText(field(c.TaxTotal));
+    const QVariant grand = field(c.GrandTotal);
+    l.GrandTotal = amountText(grand);
+    if (type == 0) {
+        // An invoice without recorded payments owes its whole total.
+        l.AmountValue = grand.isNull() ? QVariant() : QVariant(grand.toDouble() - field(c.TotalPayments).toDouble());
+    } else {
+        l.AmountValue = field(c.PaymentAmount);
+        l.PaymentText = cellText(field(c.PaymentText));
+    }
+    l.Amount = amountText(l.AmountValue);
+    return l;
+}
+
+QString invoiceLine(const ReportLine& l)
+{
+    return kIndent + l.InvoiceNumber.leftJustified(kFieldWidth) + l.InvoiceDate.leftJustified(kFieldWidth)
+        + leftField(l.CustomerRef) + rightField(l.SubTotal) + rightField(l.TaxTotal) + rightField(l.GrandTotal)
+        + rightField(l.Amount);
+}
+
+QString paymentLine(const ReportLine& l)
+{
+    return kIndent + l.InvoiceNumber.leftJustified(kFieldWidth) + leftField(l.CustomerRef)
+        + l.PaymentDate.leftJustified(kFieldWidth)
+        + rightField(l.Amount) + QLatin1Char(' ') + leftField(l.PaymentText, kPaymentTextWidth);
+}
+
+void InvoicesSpool(Recordset& rs, const Heading& heading, bool openItemsOnly, QIODevice& out)
+{
+    LineWriter w(out);
+    headingBlock(w, heading, QStringLiteral("Invoices: "), invoiceLine(ReportAssignHeadings(0, heading.taxHeading)));
+    double tax = 0, grand = 0, due = 0;
+    if (rs.RecordCount() > 0) {
+        const Columns columns(rs);
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            const ReportLine l = ReportAssign(0, rs, columns);
+            const double amount = Money::cents(l.AmountValue.toDouble());
+            if (openItemsOnly && amount == 0)
+                continue;
+            tax += Money::cents(rs.Field(columns.TaxTotal).toDouble());
+            grand += Money::cents(rs.Field(columns.GrandTotal).toDouble());
+            due += amount;
+            w.line(invoiceLine(l));
+        }
+    }
+    const QString totals = QString(39, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
+        + rightField(Formats::currency(Money::cents(tax))) + rightField(Formats::currency(Money::cents(grand)))
+        + rightField(Formats::currency(Money::cents(due)));
+    endBlock(w, totals);
+}
+
+void PaymentsSpool(Recordset& rs, const Heading& heading, QIODevice& out)
+{
+    LineWriter w(out);
+    headingBlock(w, heading, QStringLiteral("Payments: "), paymentLine(ReportAssignHeadings(1, heading.taxHeading)));
+    double total = 0;
+    if (rs.RecordCount() > 0) {
+        const Columns columns(rs);
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            const ReportLine l = ReportAssign(1, rs, columns);
+            if (!l.AmountValue.isNull())
+                total += Money::cents(l.AmountValue.toDouble());
+            w.line(paymentLine(l));
+        }
+    }
+    const QString totals = QString(27, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
+        + rightField(Formats::currency(Money::cents(total)));
+    endBlock(w, totals);
+}
+
+void writeFileSafely(const QString& path, const std::function<void(QIODevice&)>& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(75, QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    try {
+        write(file);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw AppError(75, QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class PrintSurface;
+
+// A text report on paper: line by line in one font, a line that no longer fits at the
+// bottom of a page starting the next page.
+namespace ReportPrinting {
+// The lines of a text file (CR LF or LF), without a last empty line after the final end.
+QStringList readLines(const QString& path);
+// The fixed report font, kept fixed-pitch when its family is not installed, so the
+// columns stay aligned on screen and on paper.
+QFont fixedFont();
+// Lays the lines out on `surface` in `font` and ends the document.
+void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font);
+}
+
+// Prints the text file on the printer in the fixed report font. False when it was not
+// printed (no printer, or the file could not be read: reported as "RPT016").
+bool ReportPrint(const QString& FilePath);

@@ -1,0 +1,203 @@
+// The purge of paid invoices: which invoices count as paid, the deletion report, the
+// questions, the backup copy, and that a failure or No deletes nothing.
+#include "ReportsTestSupport.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "platform/AppError.h"
+#include "platform/MessageService.h"
+#include "platform/ProgramFolder.h"
+#include "reports/PaidInvoicePurge.h"
+#include <QtTest>
+#include <memory>
+
+using MasterdataTest::value;
+using ReportsTest::addInvoice;
+using ReportsTest::addPayment;
+using ReportsTest::insert;
+
+namespace {
+long count(const char* table)
+{
+    return value(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(QString::fromLatin1(table))).toInt();
+}
+}
+
+class TestPurge : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString dbPath;
+    qlonglong customer = 0;
+
+    // Two paid invoices in March 2026 (on both ends of the month) with a line and a
+    // payment each, one owing money, one paid in April.
+    void fillMarch()
+    {
+        for (const char* date : {"2026-03-01", "2026-03-31"}) {
+            const qlonglong id = addInvoice(customer, 1, QString::fromLatin1(date), 100, 0, 100, 100);
+            insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice) "
+                                  "VALUES (?, 'line', 1, 100)"),
+                   {id});
+            addPayment(id, QString::fromLatin1(date), 100, QStringLiteral("cash"));
+        }
+        addInvoice(customer, 3, QStringLiteral("2026-03-10"), 100, 0, 100, 50);
+        addInvoice(customer, 4, QStringLiteral("2026-04-01"), 100, 0, 100, 100);
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        dbPath = MasterdataTest::openCompany(*dir);
+        customer = insert(QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('ACME', 'Acme')"));
+    }
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        dir.reset();
+    }
+
+    void paidInvoices_data()
+    {
+        QTest::addColumn<double>("grand");
+        QTest::addColumn<QVariant>("paid");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("purged");
+        QTest::newRow("paid to the cent") << 100.004 << QVariant(100.0) << "2026-03-15" << true;
+        QTest::newRow("a cent owing") << 100.01 << QVariant(100.0) << "2026-03-15" << false;
+        QTest::newRow("refunded credit note") << -50.0 << QVariant(-50.0) << "2026-03-15" << true;
+        QTest::newRow("no payments recorded") << 0.0 << QVariant() << "2026-03-15" << false;
+        QTest::newRow("first day") << 10.0 << QVariant(10.0) << "2026-03-01" << true;
+        QTest::newRow("last day") << 10.0 << QVariant(10.0) << "2026-03-31" << true;
+        QTest::newRow("day before") << 10.0 << QVariant(10.0) << "2026-02-28" << false;
+        QTest::newRow("day after") << 10.0 << QVariant(10.0) << "2026-04-01" << false;
+    }
+    void paidInvoices()
+    {
+        QFETCH(double, grand);
+        QFETCH(QVariant, paid);
+        QFETCH(QString, date);
+        QFETCH(bool, purged);
+        addInvoice(customer, 7, date, grand, 0, grand, paid);
+        const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(rows.size(), size_t(purged ? 1 : 0));
+    }
+
+    void deletionReport()
+    {
+        const qlonglong longRef = insert(QStringLiteral(
+            "INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('A REFERENCE LONGER THAN 15', 'Long')"));
+        addInvoice(longRef, 1001, QStringLiteral("2026-03-02"), 1234567.5, 0, 1234567.5, 1234567.5);
+        addInvoice(customer, 1002, QStringLiteral("2026-03-03"), -50, 0, -50, -50);
+        const QString path = dir->filePath(QStringLiteral("delete.txt"));
+        PaidInvoicePurge::ReportData(PaidInvoicePurge::PaidInvoices(*CompanyDb, QDate(2026, 3, 1), QDate(2026, 3, 31)),
+                                     path, QDate(2026, 5, 1));
+        QCOMPARE(ReportsTest::readAll(path),
+                 ReportsTest::crlf({QStringLiteral("DELETE RECORDS AS AT:01-May-26"),
+                                    QStringLiteral("1001           A REFERENCE LON02-Mar-26        $1,234,567.50  $1,234,567.50"),
+                                    QStringLiteral("1002           ACME           03-Mar-26              -$50.00        -$50.00"),
+                                    QStringLiteral("END OF REPORT")}));
+    }
+
+    void nothingToDelete()
+    {
+        ScopedScriptedMessages msgs;
+        addInvoice(customer, 1, QStringLiteral("2026-03-10"), 100, 0, 100, 50);
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"));
+        QCOMPARE(msgs.prompts(), QStringList{QStringLiteral("No records requiring deletion found.")});
+        QCOMPARE(count("Invoices"), 1L);
+    }
+
+    void yesDeletesWithLinesAndPayments()
+    {
+        fillMarch();
+        ScopedScriptedMessages msgs;
+        msgs.answer(Msg::No);    // no print
+        msgs.answer(Msg::Yes);   // delete
+        const QString backup = dir->filePath(QStringLiteral("company.before-purge.tvl"));
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
+
+        QCOMPARE(msgs.shown.size(), 3);
+        QVERIFY(msgs.shown.at(0).prompt.startsWith(QStringLiteral("A deletion report has been spooled to : ")));
+        QCOMPARE(msgs.shown.at(0).defaultAnswer, int(Msg::No));
+        const MessageRequest& question = msgs.shown.at(1);
+        QVERIFY(question.prompt.contains(QStringLiteral("A total of 2 records will be deleted. \nDelete records now?")));
+        QVERIFY(question.prompt.contains(backup));
+        QCOMPARE(question.helpContext, 470L);
+        QCOMPARE(question.defaultAnswer, int(Msg::No));
+        QCOMPARE(msgs.shown.at(2).prompt, QStringLiteral("2 records were deleted"));
+
+        QCOMPARE(count("Invoices"), 2L);   // the one owing and April's
+        QCOMPARE(count("Invoice Details"), 0L);
+        QCOMPARE(count("Payments"), 0L);
+        // The backup holds the database as it was before.
+        CompanyDatabase::Opened copy = CompanyDatabase::open(backup);
+        QCOMPARE(copy.db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Invoices"), dbOpenSnapshot)->Field(0).toInt(), 4);
+        QVERIFY(ReportsTest::readAll(ProgramFolder::writableFile(QStringLiteral("delete.txt"))).contains("END OF REPORT"));
+    }
+
+    void noKeepsEverything()
+    {
+        fillMarch();
+        const QString report = ProgramFolder::writableFile(QStringLiteral("delete.txt"));
+        QFile::remove(report);
+        ScopedScriptedMessages msgs;
+        msgs.answer(Msg::No);
+        msgs.answer(Msg::No);
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
+                                dir->filePath(QStringLiteral("backup.tvl")));
+        QCOMPARE(msgs.last().prompt, QStringLiteral("No records were deleted"));
+        QCOMPARE(count("Invoices"), 4L);
+        QCOMPARE(count("Payments"), 2L);
+        QVERIFY(QFileInfo::exists(report));
+    }
+
+    // A backup that cannot be written is said, and No to going on deletes nothing.
+    void backupFailure_data()
+    {
+        QTest::addColumn<int>("goOn");
+        QTest::addColumn<long>("left");
+        QTest::newRow("stop") << int(Msg::No) << 4L;
+        QTest::newRow("go on") << int(Msg::Yes) << 2L;
+    }
+    void backupFailure()
+    {
+        QFETCH(int, goOn);
+        QFETCH(long, left);
+        fillMarch();
+        ScopedScriptedMessages msgs;
+        msgs.answer(Msg::No);
+        msgs.answer(goOn);
+        msgs.answer(Msg::Yes);
+        const QString backup = dir->filePath(QStringLiteral("missing/backup.tvl"));
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
+        QVERIFY(msgs.shown.at(1).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
+        QCOMPARE(count("Invoices"), left);
+        QVERIFY(!QFileInfo::exists(backup));
+    }
+
+    // A failure in the middle of the deletion takes back what was already deleted.
+    void failureRollsBack()
+    {
+        fillMarch();
+        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Invoices WHEN old.InvoiceDate = "
+                                          "'2026-03-31' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(rows.size(), size_t(2));
+        QVERIFY_THROWS_EXCEPTION(AppError, PaidInvoicePurge::deleteInvoices(*CompanyWorkspace, *CompanyDb, rows, 1));
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+        QCOMPARE(count("Invoices"), 4L);
+        QCOMPARE(count("Invoice Details"), 2L);
+        QCOMPARE(count("Payments"), 2L);
+    }
+
+    void backupNames()
+    {
+        QCOMPARE(PaidInvoicePurge::backupPathFor(dir->filePath(QStringLiteral("My Co.tvl")), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
+                 dir->filePath(QStringLiteral("My Co.before-purge-20260304-050607.tvl")));
+    }
+};
+
+TAVREL_TEST(TestPurge)
+#include "tst_purge.moc"

@@ -1,0 +1,142 @@
+// The two text reports byte for byte: heading block, columns, totals that add the row
+// values in cents, open items, rows without payment, amounts too wide for their column.
+#include "ReportsTestSupport.h"
+#include "common/TestRegistry.h"
+#include "database/company/CompanyDatabase.h"
+#include "reports/ReportFormat.h"
+#include "reports/ReportQuery.h"
+#include <QBuffer>
+#include <QtTest>
+#include <memory>
+
+using ReportsTest::spaces;
+
+namespace {
+const QString kInvoiceHeadings = QStringLiteral("   INVOICE NO  INV DATE    CUST REF         INV NET     INV GST   INV TOTAL  AMOUNT DUE");
+const QString kPaymentHeadings = QStringLiteral("   INVOICE NO  CUST REF    PAY DATE      PAY AMOUNT TEXT                     ");
+const QString kRow1001 = QStringLiteral("   1001        01-Mar-26   ACME             $100.00      $10.00     $110.00       $0.00");
+const QString kRow1002 = QStringLiteral("   1002        15-Mar-26   =BETA       $1,000,000.00 $100,000.00$1,100,000.00$1,100,000.00");
+const QString kRow1003 = QStringLiteral("   1003        02-Apr-26   ACME              $50.00       $5.00      $55.00      -$5.00");
+
+QStringList heading(const QString& title, const QString& headings, const QString& customer = QString())
+{
+    QStringList l = {QString(), QString(), QStringLiteral("   Test Company"), QStringLiteral("   ") + title};
+    if (!customer.isEmpty())
+        l << QStringLiteral("   Customer: ") + customer;
+    l << QStringLiteral("   As at : Friday, May 1, 2026") << QString() << QString() << headings;
+    return l;
+}
+
+QStringList end(const QString& totals)
+{
+    return {QString(), totals, QString(), QStringLiteral("   *** END OF REPORT ***")};
+}
+}
+
+class TestReportFormat : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    ReportsTest::Company company;
+
+    QByteArray spool(int type, long customer, const QDate& from, const QDate& to, bool openItems,
+                     const QString& customerCaption = QString())
+    {
+        const ReportQuery::Query q = ReportQuery::ReportSql(type, customer, from, to, QStringLiteral("InvoiceNumber ASC"));
+        auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
+        ReportFormat::Heading h{QStringLiteral("Test Company"), QStringLiteral("gst"),
+                                ReportFormat::dateCaption(from, to), customerCaption, QDate(2026, 5, 1)};
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        if (type == 0)
+            ReportFormat::InvoicesSpool(*rs, h, openItems, out);
+        else
+            ReportFormat::PaymentsSpool(*rs, h, out);
+        return out.data();
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        MasterdataTest::openCompany(*dir);
+        company = ReportsTest::fill();
+    }
+    void cleanup()
+    {
+        CompanyDatabase::closeAll();
+        dir.reset();
+    }
+
+    void invoiceReport_data()
+    {
+        QTest::addColumn<bool>("openItems");
+        QTest::addColumn<QByteArray>("expected");
+        const QString title = QStringLiteral("Invoices: ");
+        QTest::newRow("all invoices") << false
+            << ReportsTest::crlf(heading(title, kInvoiceHeadings) + QStringList{kRow1001, kRow1002, kRow1003}
+                                 + end(spaces(39) + QStringLiteral("   Totals:   $100,015.00$1,100,165.00$1,099,995.00")));
+        // The paid invoice goes; the overpaid one stays, and so do its figures in the totals.
+        QTest::newRow("open items only") << true
+            << ReportsTest::crlf(heading(title, kInvoiceHeadings) + QStringList{kRow1002, kRow1003}
+                                 + end(spaces(39) + QStringLiteral("   Totals:   $100,005.00$1,100,055.00$1,099,995.00")));
+    }
+    void invoiceReport()
+    {
+        QFETCH(bool, openItems);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(spool(0, 0, QDate(), QDate(), openItems), expected);
+    }
+
+    void paymentReport()
+    {
+        const QStringList rows = {
+            QStringLiteral("   1001        ACME        05-Mar-26        $110.00 Cheque 12, \"Smith\"; ok   "),
+            QStringLiteral("   1002        =BETA       ") + spaces(50),
+            QStringLiteral("   1003        ACME        03-Apr-26         $60.00 =SUM(A1)                 ")};
+        QCOMPARE(spool(1, 0, QDate(), QDate(), false),
+                 ReportsTest::crlf(heading(QStringLiteral("Payments: "), kPaymentHeadings) + rows
+                                   + end(spaces(27) + QStringLiteral("   Totals:       $170.00"))));
+    }
+
+    // One customer over a period: the caption lines, and the invoice without payments drops
+    // out once there is a date filter.
+    void paymentReportForOneCustomerAndPeriod()
+    {
+        const QStringList rows = {
+            QStringLiteral("   1001        ACME        05-Mar-26        $110.00 Cheque 12, \"Smith\"; ok   ")};
+        QCOMPARE(spool(1, company.acme, QDate(2026, 3, 1), QDate(2026, 3, 31), false, QStringLiteral("Acme Ltd")),
+                 ReportsTest::crlf(heading(QStringLiteral("Payments:  From: 3/1/26 To: 3/31/26"), kPaymentHeadings,
+                                           QStringLiteral("Acme Ltd"))
+                                   + rows + end(spaces(27) + QStringLiteral("   Totals:       $110.00"))));
+    }
+
+    void emptyResult()
+    {
+        QCOMPARE(spool(0, 0, QDate(2020, 1, 1), QDate(2020, 1, 31), false),
+                 ReportsTest::crlf(heading(QStringLiteral("Invoices:  From: 1/1/20 To: 1/31/20"), kInvoiceHeadings)
+                                   + end(spaces(39) + QStringLiteral("   Totals:         $0.00       $0.00       $0.00"))));
+    }
+
+    // Text fields keep their widths; a long payment text is cut to 25.
+    void longTextsAreCut()
+    {
+        ReportsTest::addPayment(company.inv1002, QStringLiteral("2026-03-20"), 0.1,
+                                QStringLiteral("A payment text longer than twenty-five"));
+        const QByteArray text = spool(1, company.beta, QDate(), QDate(), false);
+        QVERIFY(text.contains("   1002        =BETA       20-Mar-26          $0.10 A payment text longer tha\r\n"));
+    }
+
+    // Many small amounts: the total is the sum of the cents, not of binary fractions.
+    void totalsAddCents()
+    {
+        for (int i = 0; i < 10; ++i)
+            ReportsTest::addPayment(company.inv1002, QStringLiteral("2026-03-20"), 0.1, QStringLiteral("x"));
+        const QByteArray text = spool(1, company.beta, QDate(), QDate(), false);
+        QVERIFY(text.contains(QString(spaces(27) + QStringLiteral("   Totals:         $1.00\r\n")).toUtf8()));
+    }
+};
+
+TAVREL_TEST(TestReportFormat)
+#include "tst_reportformat.moc"
