@@ -173,7 +173,7 @@ void PreviewFirstPageOf100(benchmark::State& state)
     size_t pages = 0;
     for (auto _ : state) {
         const PagePictures pictures = PagePictures::record(PdfPageLayout().fullRectPoints().size() * 20, [](PrintEngine& e) {
-            PrintRequestLayout(e, {PrintRequest::Statement, g_hundredPages});
+            PrintRequestLayout(e, PrintRequest::of(PrintRequest::Statement, g_hundredPages));
         });
         QImage screen(900, 1200, QImage::Format_ARGB32_Premultiplied);
         screen.fill(Qt::white);

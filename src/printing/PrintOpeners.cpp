@@ -15,7 +15,7 @@ void install()
         return false;
     });
     FrmStatements::printerSet([](QWidget* parent, const std::vector<long>& customers, bool preview) {
-        PrintService::PrintRequestRun({PrintRequest::Statement, customers}, !preview, parent);
+        PrintService::PrintRequestRun(PrintRequest::of(PrintRequest::Statement, customers), !preview, parent);
     });
 }
 }

@@ -44,6 +44,11 @@ void PrintRequestLayout(PrintEngine& engine, const PrintRequest& request, Printe
 {
     if (request.isEmpty())
         return;
+    if (request.kind == PrintRequest::Other) {
+        describe(about, request.title, request.title, QString());
+        request.layout(engine);
+        return;
+    }
     if (request.kind == PrintRequest::Invoice) {
         InvoiceDocumentData data;
         if (!InvoiceDocumentLoad(request.keys.front(), data))

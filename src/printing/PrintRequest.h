@@ -6,15 +6,26 @@
 
 class PrintEngine;
 
-// A document asked for: an invoice, or the statements of one or more customers, which
-// go into one job each from a new page.
+// A document asked for: an invoice, the statements of one or more customers (one job,
+// each from a new page), or a document that lays itself out (a text report).
 struct PrintRequest
 {
-    enum Kind { None = 0, Invoice = 1, Statement = 2 };
+    enum Kind { None = 0, Invoice = 1, Statement = 2, Other = 3 };
     int kind = None;
     std::vector<long> keys;   // the invoice id, or the customer ids in print order
+    // Kind Other: its title and its layout on an engine whose margins are set.
+    QString title;
+    std::function<void(PrintEngine&)> layout;
 
-    bool isEmpty() const { return kind == None || keys.empty(); }
+    bool isEmpty() const { return kind == Other ? !layout : (kind == None || keys.empty()); }
+
+    static PrintRequest of(int kind, std::vector<long> keys)
+    {
+        PrintRequest r;
+        r.kind = kind;
+        r.keys = std::move(keys);
+        return r;
+    }
 };
 
 // What the user sees of a laid out document outside its pages: the window's and PDF's

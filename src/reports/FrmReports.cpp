@@ -104,6 +104,7 @@ void FrmReports::buildMenus()
     QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     mnuPrint = menuItem(file, "mnuPrint", "&Print Report", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuPreview = menuItem(file, "mnuPreview", "Print Pre&view");
     mnuNotepad = menuItem(file, "mnuNotepad", "&Open With Notepad", QKeySequence(Qt::CTRL | Qt::Key_W));
     mnuSelectCustomer = menuItem(file, "mnuSelectCustomer", "&Select a Customer", QKeySequence(Qt::CTRL | Qt::Key_U));
     mnuExport = menuItem(file, "mnuExport", "&Export Data");
@@ -112,6 +113,7 @@ void FrmReports::buildMenus()
     file->addSeparator();
     mnuExit = menuItem(file, "mnuExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(mnuPrint, &QAction::triggered, this, &FrmReports::Print);
+    connect(mnuPreview, &QAction::triggered, this, &FrmReports::PrintPreview);
     connect(mnuNotepad, &QAction::triggered, this, &FrmReports::OpenWithNotepad);
     connect(mnuSelectCustomer, &QAction::triggered, this, &FrmReports::ReportCustomerSelect);
     connect(mnuExport, &QAction::triggered, this, &FrmReports::ExportData);
@@ -320,7 +322,7 @@ void FrmReports::ReportViewSet(bool shown)
     try {
         FraReports->setVisible(!shown);
         TxtReport->setVisible(shown);
-        for (QAction* a : {mnuPrint, mnuNotepad, mnuSelectCustomer, mnuExport})
+        for (QAction* a : {mnuPrint, mnuPreview, mnuNotepad, mnuSelectCustomer, mnuExport})
             a->setEnabled(shown);
         for (const char* key : {"PRINT", "CUSTOMER"}) {
             if (QAction* a = FormParts::toolButton(TbToolbar, key))
@@ -370,6 +372,14 @@ void FrmReports::Print()
 {
     if (!ReportFile.isEmpty())
         ReportPrint(ReportFile);
+}
+
+void FrmReports::PrintPreview()
+{
+    if (!ReportFile.isEmpty())
+        ReportPreview(ReportFile, ReportName.trimmed().isEmpty() ? QFileInfo(ReportFile).completeBaseName()
+                                                                 : ReportName.trimmed() + QLatin1Char(' ') + today.toString(Qt::ISODate),
+                      this);
 }
 
 void FrmReports::OpenWithNotepad()

@@ -67,6 +67,7 @@ private:
     void CboSrt_Click();
     void CmdOk_Click();
     void Print();
+    void PrintPreview();
     void OpenWithNotepad();
     void ExportData();
     void Exit();
@@ -83,6 +84,7 @@ private:
     QCheckBox* ChkOpenItems = nullptr;
     QPlainTextEdit* TxtReport = nullptr;
     QAction* mnuPrint = nullptr;
+    QAction* mnuPreview = nullptr;
     QAction* mnuNotepad = nullptr;
     QAction* mnuSelectCustomer = nullptr;
     QAction* mnuExport = nullptr;

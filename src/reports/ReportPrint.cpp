@@ -2,13 +2,13 @@
 #include "masterdata/CompanyDetails.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
-#include "printing/PainterSurface.h"
+#include "printing/PrintEngine.h"
+#include "printing/PrintService.h"
 #include "printing/PrintSurface.h"
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
 
 namespace ReportPrinting {
 
@@ -33,18 +33,45 @@ QFont fixedFont()
     return font;
 }
 
-void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font)
+void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font, const QMarginsF& margins)
 {
     surface.SetFont(font);
     const double lineHeight = surface.TextHeight();
+    const double bottom = surface.ScaleHeight() - margins.bottom();
+    surface.CurrentY = margins.top();
     for (const QString& line : lines) {
         // A page holds at least one line, however small the paper.
-        if (surface.CurrentY > 0 && surface.CurrentY + lineHeight > surface.ScaleHeight())
+        if (surface.CurrentY > margins.top() && surface.CurrentY + lineHeight > bottom) {
             surface.NewPage();
-        surface.CurrentX = 0;
+            surface.CurrentY = margins.top();
+        }
+        surface.CurrentX = margins.left();
         surface.Print(line);
     }
     surface.EndDoc();
+}
+
+PrintRequest request(const QString& path, const QString& title)
+{
+    PrintRequest r;
+    r.kind = PrintRequest::Other;
+    r.title = title;
+    r.layout = [lines = readLines(path)](PrintEngine& engine) {
+        layOut(engine.out, lines, fixedFont(),
+               QMarginsF(engine.PrinterLeftMargin, engine.PrinterTopMargin, engine.PrinterRightMargin,
+                         engine.PrinterBottomMargin));
+    };
+    return r;
+}
+}
+
+namespace {
+void reportFailed()
+{
+    const ErrInfo e = currentError();
+    ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \r")
+                    + QString::number(e.number) + QLatin1Char(' ') + e.description,
+                QString(), 0, QStringLiteral("RPT016"));
 }
 }
 
@@ -54,19 +81,18 @@ bool ReportPrint(const QString& FilePath)
         FormParts::WaitCursor wait;
         if (!PrinterCheck())
             return false;
-        const QStringList lines = ReportPrinting::readLines(FilePath);
-        QPrinter printer;
-        printer.setDocName(QFileInfo(FilePath).fileName());
-        PainterSurface surface(printer);
-        if (!surface.isActive())
-            throw AppError(482, QStringLiteral("The printer cannot be started."));
-        ReportPrinting::layOut(surface, lines, ReportPrinting::fixedFont());
-        return true;
+        return PrintService::PrintToPrinter(ReportPrinting::request(FilePath, QFileInfo(FilePath).fileName()));
     } catch (...) {
-        const ErrInfo e = currentError();
-        ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \r")
-                        + QString::number(e.number) + QLatin1Char(' ') + e.description,
-                    QString(), 0, QStringLiteral("RPT016"));
+        reportFailed();
         return false;
+    }
+}
+
+void ReportPreview(const QString& FilePath, const QString& title, QWidget* parent)
+{
+    try {
+        PrintService::PrintRequestRun(ReportPrinting::request(FilePath, title), false, parent);
+    } catch (...) {
+        reportFailed();
     }
 }

@@ -165,7 +165,7 @@ private slots:
                 QVERIFY(qAbs(view->scale() - 1.25 * view->logicalDpiX() / 1440.0) < 1e-9);
                 seen = true;
             },
-            [&] { PrintService::PrintRequestRun({PrintRequest::Statement, customers}, false); }));
+            [&] { PrintService::PrintRequestRun(PrintRequest::of(PrintRequest::Statement, customers), false); }));
         QVERIFY(seen);
     }
 

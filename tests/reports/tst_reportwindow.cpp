@@ -1,7 +1,12 @@
 // The report window as a user works it: the catalogue and its stored choices, the two
 // states, the period asked on OK, re-sorting, one customer, export, Exit and the settings.
 #include "ReportsTestSupport.h"
+#include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
+#include "printing/FrmPrint.h"
+#include "printing/PdfTestSupport.h"
+#include "printing/PreviewView.h"
+#include "platform/DialogService.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/MessageService.h"
@@ -86,7 +91,7 @@ class TestReportWindow : public QObject
         QCOMPARE(child<QWidget>(w, "FraReports")->isVisible(), !shown);
         QCOMPARE(text(w)->isVisible(), shown);
         QCOMPARE(action(w, "CboSrt")->isVisible(), shown);
-        for (const char* name : {"mnuPrint", "mnuNotepad", "mnuSelectCustomer", "mnuExport", "PRINT", "CUSTOMER"})
+        for (const char* name : {"mnuPrint", "mnuPreview", "mnuNotepad", "mnuSelectCustomer", "mnuExport", "PRINT", "CUSTOMER"})
             QVERIFY2(action(w, name)->isEnabled() == shown, name);
     }
 
@@ -169,6 +174,32 @@ private slots:
         }
         QCOMPARE(setting(QStringLiteral("RPT1"), "SortOrder"), QStringLiteral("1"));
         QCOMPARE(setting(QStringLiteral("REPORTS"), "ReportType"), QStringLiteral("1"));
+    }
+
+    // The shown report goes to the print preview in pages within the company margins, and
+    // from there to a PDF named after it.
+    void previewAndPdf()
+    {
+        auto w = window();
+        catalogue(*w)->setCurrentRow(0);
+        QTest::mouseClick(child<QWidget>(*w, "CmdOk"), Qt::LeftButton);
+        ScriptedDialogs dialogs;
+        const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+        dialogs.answers << pdf;
+        QString title;
+        QVERIFY(ModalDriver::onModal<FrmPrint>(
+            [&](FrmPrint& p) {
+                title = p.document().title;
+                QCOMPARE(p.view()->pageCount(), 1);
+                QVERIFY(p.PdfSaveAs());
+            },
+            [&] { action(*w, "mnuPreview")->trigger(); }));
+        QCOMPARE(title, QStringLiteral("Invoices 2026-05-01"));
+        QCOMPARE(dialogs.requests.first().proposedName, QStringLiteral("Invoices 2026-05-01.pdf"));
+        const QString printed = PrintTest::pdfText(pdf);
+        for (const QString& number : {QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("1003")})
+            QVERIFY2(printed.contains(number), qPrintable(printed));
+        QVERIFY(msgs->shown.isEmpty());
     }
 
     void cancelledPeriodSpoolsNothing()
