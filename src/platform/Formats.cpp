@@ -127,14 +127,44 @@ QDate parseShortDate(const QString& text, const QDate& today)
 }
 
 namespace Formats {
+namespace {
+// What the region puts before and after the number of an amount ("$" and "" in the US),
+// worked out once per region: long reports format hundreds of thousands of amounts.
+struct CurrencyPattern
+{
+    QLocale locale;
+    QString before, after;
+    bool known = false;   // false: the region's form could not be taken apart
+};
+
+const CurrencyPattern& currencyPattern()
+{
+    static CurrencyPattern cached;
+    static bool made = false;
+    const QLocale now;
+    if (!made || !(cached.locale == now)) {
+        made = true;
+        const QString sample = now.toCurrencyString(1.0, QString(), 2);
+        const QString number = now.toString(1.0, 'f', 2);
+        const qsizetype at = sample.indexOf(number);
+        cached.locale = now;
+        cached.before = at < 0 ? QString() : sample.left(at);
+        cached.after = at < 0 ? QString() : sample.mid(at + number.size());
+        cached.known = at >= 0;
+    }
+    return cached;
+}
+}
+
 QString currency(double value)
 {
     const double v = toCents(value);
-    const QLocale loc;
+    const CurrencyPattern& p = currencyPattern();
     // Some regions show a negative amount in parentheses; here it always gets a minus.
-    if (v < 0)
-        return loc.negativeSign() + loc.toCurrencyString(-v, QString(), 2);
-    return loc.toCurrencyString(v, QString(), 2);
+    if (!p.known)
+        return (v < 0 ? p.locale.negativeSign() : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
+    const QString number = p.locale.toString(v < 0 ? -v : v, 'f', 2);
+    return (v < 0 ? p.locale.negativeSign() : QString()) + p.before + number + p.after;
 }
 
 QString standard(double value)

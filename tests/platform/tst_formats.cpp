@@ -30,6 +30,28 @@ private slots:
                                                << "99999999999.99";
     }
 
+    // Amounts in regions that write the symbol after the number or group differently,
+    // one after the other, so what is worked out for one region never shows in another.
+    void currencyFollowsTheRegion_data()
+    {
+        QTest::addColumn<QLocale>("region");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates) << 1234.5 << "$1,234.50";
+        QTest::newRow("Germany") << QLocale(QLocale::German, QLocale::Germany) << 1234.5 << QString::fromUtf8("1.234,50\u00a0\u20ac");
+        QTest::newRow("Germany, negative") << QLocale(QLocale::German, QLocale::Germany) << -2.5 << QString::fromUtf8("-2,50\u00a0\u20ac");
+        QTest::newRow("US again") << QLocale(QLocale::English, QLocale::UnitedStates) << -2.5 << "-$2.50";
+    }
+
+    void currencyFollowsTheRegion()
+    {
+        QFETCH(QLocale, region);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QLocale::setDefault(region);
+        QCOMPARE(Formats::currency(value), expected);
+    }
+
     void amounts()
     {
         QFETCH(double, value);
