@@ -5,8 +5,8 @@
 //     run's progress callback called as the program's progress box is;
 //   - the preview of a run of about 100 statement pages: laying it out and painting its first
 //     page, as the user waits for it.
-// Peak resident memory is printed at the end: run with
-// --benchmark_filter=AllStatementsToPdf to see the statements run's own peak.
+// Peak resident memory is printed at the end: run with --benchmark_filter=AllStatementsToPdf
+// (or PreviewAllStatements) alone to see that run's own peak.
 //
 //   cmake --build build/release --target gen_large_db bench_printing
 //   build/release/bench/gen_large_db && build/release/bench/bench_printing
@@ -188,6 +188,20 @@ void PreviewFirstPageOf100(benchmark::State& state)
     state.counters["pages"] = double(pages);
 }
 BENCHMARK(PreviewFirstPageOf100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole run in the preview: every page is kept as a picture while the window is open.
+void PreviewAllStatements(benchmark::State& state)
+{
+    size_t pages = 0;
+    for (auto _ : state) {
+        const PagePictures pictures = PagePictures::record(PdfPageLayout().fullRectPoints().size() * 20, [](PrintEngine& e) {
+            PrintRequestLayout(e, PrintRequest::of(PrintRequest::Statement, g_unbalanced));
+        });
+        pages = pictures.pages.size();
+    }
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(PreviewAllStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 long residentKb()
 {
