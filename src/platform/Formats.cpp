@@ -180,6 +180,9 @@ QString fixed(double value)
 QString plain(double value)
 {
     QLocale locale = withGrouping(false);
+    // Whole numbers (invoice numbers, most quantities) need no decimals to trim.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return locale.toString(qint64(value));
     QString t = locale.toString(value, 'f', 10);
     const QString point = locale.decimalPoint();
     if (t.contains(point)) {
@@ -218,8 +221,16 @@ QString entryDate(const QDate& d)
 
 QString mediumDate(const QDate& d)
 {
-    // The C locale has the English month names whatever the user's region.
-    return QLocale::c().toString(d, QStringLiteral("dd-MMM-yy"));
+    if (!d.isValid())
+        return QString();
+    // English month abbreviations whatever the user's region.
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int year = d.year() % 100;
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(months[d.month() - 1]))
+        .arg(year < 0 ? -year : year, 2, 10, QLatin1Char('0'));
 }
 
 QString longDate(const QDate& d)

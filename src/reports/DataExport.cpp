@@ -12,15 +12,16 @@ struct Column
     bool isText;
 };
 
-QList<Column> columns(int type)
+const QList<Column>& columns(int type)
 {
-    if (type == 0)
-        return {{&ReportLine::InvoiceNumber, false}, {&ReportLine::InvoiceDate, false},
-                {&ReportLine::CustomerRef, true},    {&ReportLine::SubTotal, false},
-                {&ReportLine::TaxTotal, false},      {&ReportLine::GrandTotal, false},
-                {&ReportLine::Amount, false}};
-    return {{&ReportLine::InvoiceNumber, false}, {&ReportLine::CustomerRef, true}, {&ReportLine::PaymentDate, false},
-            {&ReportLine::Amount, false}, {&ReportLine::PaymentText, true}};
+    static const QList<Column> invoices{{&ReportLine::InvoiceNumber, false}, {&ReportLine::InvoiceDate, false},
+                                        {&ReportLine::CustomerRef, true},    {&ReportLine::SubTotal, false},
+                                        {&ReportLine::TaxTotal, false},      {&ReportLine::GrandTotal, false},
+                                        {&ReportLine::Amount, false}};
+    static const QList<Column> payments{{&ReportLine::InvoiceNumber, false}, {&ReportLine::CustomerRef, true},
+                                        {&ReportLine::PaymentDate, false},   {&ReportLine::Amount, false},
+                                        {&ReportLine::PaymentText, true}};
+    return type == 0 ? invoices : payments;
 }
 
 // Text fields keep the report's widths; the blanks of the fixed layout are not data.
@@ -34,9 +35,10 @@ QString valueOf(const ReportLine& l, const Column& c)
     return v.trimmed();
 }
 
-QByteArray record(const ReportLine& l, int type, const QString& separator, bool header)
+void record(QByteArray& into, const ReportLine& l, int type, const QString& separator, bool header)
 {
     QString out;
+    out.reserve(128);
     bool first = true;
     for (const Column& c : columns(type)) {
         if (!first)
@@ -45,7 +47,7 @@ QByteArray record(const ReportLine& l, int type, const QString& separator, bool 
         out += field(valueOf(l, c), separator, c.isText && !header);
     }
     out += QStringLiteral("\r\n");
-    return out.toUtf8();
+    into += out.toUtf8();
 }
 }
 
@@ -94,11 +96,11 @@ long DataExport(Recordset& rs, int reportType, const QString& path, bool include
             buffer.clear();
         };
         if (includeHeader)
-            buffer += record(ReportFormat::ReportAssignHeadings(reportType, taxHeading), reportType, separator, true);
+            record(buffer, ReportFormat::ReportAssignHeadings(reportType, taxHeading), reportType, separator, true);
         if (rs.RecordCount() > 0) {
             const ReportFormat::Columns columns(rs);
             for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-                buffer += record(ReportFormat::ReportAssign(reportType, rs, columns), reportType, separator, false);
+                record(buffer, ReportFormat::ReportAssign(reportType, rs, columns), reportType, separator, false);
                 ++rows;
                 if (buffer.size() > (1 << 16))
                     flush();
