@@ -3,6 +3,7 @@
 // list, sorting the invoice list by each column, and the process's memory with it open.
 // The database is found through TAVREL_LARGE_DB (default build/large.tvl).
 #include "LargeDb.h"
+#include "PeakMemory.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/FrmPick.h"
 #include "masterdata/PickListData.h"
@@ -105,17 +106,6 @@ void SortInvoiceList(benchmark::State& state)
 }
 BENCHMARK(SortInvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 }
 
 int main(int argc, char** argv)
@@ -128,7 +118,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak resident memory: %.1f MB\n", double(residentKb()) / 1024.0);
+    std::printf("peak resident memory: %.1f MB\n", double(PeakMemory::residentKb()) / 1024.0);
     CompanyDatabase::closeAll();
     return 0;
 }

@@ -11,6 +11,7 @@
 //   cmake --build build/release --target gen_large_db bench_printing
 //   build/release/bench/gen_large_db && build/release/bench/bench_printing
 #include "LargeDb.h"
+#include "PeakMemory.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "payments/StatementRun.h"
@@ -203,17 +204,6 @@ void PreviewAllStatements(benchmark::State& state)
 }
 BENCHMARK(PreviewAllStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 }
 
 int main(int argc, char** argv)
@@ -242,7 +232,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak resident memory: %.1f MB\n", double(residentKb()) / 1024.0);
+    std::printf("peak resident memory: %.1f MB\n", double(PeakMemory::residentKb()) / 1024.0);
     CompanyDatabase::closeAll();
     return 0;
 }

@@ -5,6 +5,7 @@
 // memory with the report shown. The database is found through TAVREL_LARGE_DB (default
 // build/large.tvl); the purge works on temporary copies.
 #include "LargeDb.h"
+#include "PeakMemory.h"
 #include "database/company/CompanyDatabase.h"
 #include "database/company/DatabaseBackup.h"
 #include "masterdata/CompanyDetails.h"
@@ -251,17 +252,6 @@ void BareDeleteAndFileCopy(benchmark::State& state)
 }
 BENCHMARK(BareDeleteAndFileCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 }
 
 int main(int argc, char** argv)
@@ -279,7 +269,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         g_reportBytes = QFileInfo(w->ReportFile).size();
         std::printf("peak resident memory with the invoice report shown: %.1f MB (%lld bytes of report)\n",
-                    double(residentKb()) / 1024.0, static_cast<long long>(g_reportBytes));
+                    double(PeakMemory::residentKb()) / 1024.0, static_cast<long long>(g_reportBytes));
         w->close();
     }
     benchmark::Initialize(&argc, argv);

@@ -63,13 +63,7 @@ FrmAddress::FrmAddress(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frame(this, QStringLiteral("Contact"), kContact, 4, m_boxes));
     layout->addWidget(frame(this, QStringLiteral("Address"), kAddress, 6, m_boxes));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
-    }
+    QHBoxLayout* row = FormParts::okCancelHelpRow(this);
     layout->addLayout(row);
     // One label width for both frames, so the boxes line up.
     int labelWidth = 0;

@@ -74,13 +74,7 @@ FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frame);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
-    }
+    QHBoxLayout* row = FormParts::okCancelHelpRow(this);
     layout->addLayout(row);
 
     for (QLineEdit* e : {txtProductName, txtProductRef, TxtUnitPrice}) {

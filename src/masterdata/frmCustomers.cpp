@@ -139,13 +139,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frame1);
     layout->addWidget(frame3);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
-    }
+    QHBoxLayout* row = FormParts::okCancelHelpRow(this);
     layout->addLayout(row);
 
     for (QLineEdit* e : {txtCustomerName, txtCustomerRef, txtCreditLimit, txtDiscount}) {

@@ -59,17 +59,11 @@ FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent), printStatements
     connect(ChkPrintOpenItems, &QCheckBox::clicked, this, [](bool on) { PrintSettings.PrintOpenItemsOnly = on; });
     connect(ChkPrintPaymentHistory, &QCheckBox::clicked, this, [](bool on) { PrintSettings.PrintPaymentHistory = on; });
 
-    auto* row = new QHBoxLayout;
     auto* preview = new QPushButton(QStringLiteral("Pre&view"), this);
     preview->setObjectName(QStringLiteral("CmdPreview"));
     preview->setAutoDefault(false);
-    row->addWidget(preview);
-    row->addStretch();
-    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        row->addWidget(b);
-    }
+    QHBoxLayout* row = FormParts::okCancelHelpRow(this);
+    row->insertWidget(0, preview);
     layout->addLayout(row);
     StandardButtonsSetup(this);
     setTabOrder(ChkPrintOpenItems, ChkPrintPaymentHistory);

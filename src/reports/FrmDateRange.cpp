@@ -39,13 +39,7 @@ FrmDateRange::FrmDateRange(QWidget* parent) : QDialog(parent)
         FormParts::captioned(grid, 2, 0, QStringLiteral("Date To:"), txtDateTo);
         layout->addWidget(frame);
 
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-            auto* b = new QPushButton(this);
-            b->setObjectName(QString::fromLatin1(name));
-            row->addWidget(b);
-        }
+        QHBoxLayout* row = FormParts::okCancelHelpRow(this);
         layout->addLayout(row);
         StandardButtonsSetup(this);
 

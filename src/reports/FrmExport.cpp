@@ -47,13 +47,7 @@ FrmExport::FrmExport(QWidget* parent) : QDialog(parent)
         grid->addWidget(ChkIncludeHeader, 2, 1, 1, 2);
         layout->addLayout(grid);
 
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
-            auto* b = new QPushButton(this);
-            b->setObjectName(QString::fromLatin1(name));
-            row->addWidget(b);
-        }
+        QHBoxLayout* row = FormParts::okCancelHelpRow(this);
         layout->addLayout(row);
         StandardButtonsSetup(this);
 

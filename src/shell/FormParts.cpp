@@ -1,4 +1,6 @@
 #include "FormParts.h"
+#include <QPushButton>
+#include <QHBoxLayout>
 #include "platform/MessageService.h"
 #include "platform/ValueLabels.h"
 #include "Startup.h"
@@ -154,6 +156,18 @@ QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns)
     auto* l = new TextBlock(parent, lines, columns);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+QHBoxLayout* okCancelHelpRow(QWidget* window)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (const char* name : {"CmdOk", "CmdCancel", "CmdHelp"}) {
+        auto* b = new QPushButton(window);
+        b->setObjectName(QString::fromLatin1(name));
+        row->addWidget(b);
+    }
+    return row;
 }
 
 QFrame* panel(QWidget* parent, const char* name)

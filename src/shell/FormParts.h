@@ -6,6 +6,7 @@
 class QAction;
 class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -39,6 +40,9 @@ void entryLimit(QLineEdit* box, int limit);
 // text (lines ending in a carriage return). It keeps its size whatever it shows: a longer
 // line ends in an ellipsis, lines beyond the last are left out.
 QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns);
+// The row of a dialog's CmdOk, CmdCancel and CmdHelp buttons (right-aligned after a
+// stretch); StandardButtonsSetup gives them their captions.
+QHBoxLayout* okCancelHelpRow(QWidget* window);
 // A raised panel grouping one area of a window.
 QFrame* panel(QWidget* parent, const char* name);
 // The toolbar button of the key, nullptr when there is none.
