@@ -88,9 +88,11 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
         long id = InvoiceId;
         if (InvoiceId == 0) {
             CompanyDetails.NextInvoiceNumber = nextNumber + 1;
-            // Joins this transaction as an inner level. Its failure is the failure of this
-            // save and is reported with it, once.
-            CompanyDetailsWrite();
+            // The next number goes into the database in this transaction; nothing else of the
+            // company details changes, so nothing else is written.
+            db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"), {CompanyDetails.NextInvoiceNumber});
+            if (db.RecordsAffected() == 0)
+                CompanyDetailsWrite();
             id = invoiceInsert(db, h);
         } else {
             invoiceUpdate(db, InvoiceId, h);

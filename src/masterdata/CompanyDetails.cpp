@@ -105,9 +105,6 @@ void CompanyDetailsWrite()
         rs->SetField(QStringLiteral("StatementMsgLine2"), c.StatementMsgLine2);
         rs->SetField(QStringLiteral("StatementMsgLine3"), c.StatementMsgLine3);
         rs->SetField(QStringLiteral("LogoPath"), c.LogoPath);
-        SaveSetting(QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading);
-        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle);
-        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), c.CreditTitle);
         try {
             rs->Update();
         } catch (...) {
@@ -116,11 +113,16 @@ void CompanyDetailsWrite()
         }
         CompanyWorkspace->CommitTrans();
         began = false;
+        // The settings part, after the database's commit and never inside a transaction:
+        // written once, and only what changed.
         const QString reports = QStringLiteral("REPORTS");
-        SaveNumber(reports, QStringLiteral("TopMargin"), c.TopMargin);
-        SaveNumber(reports, QStringLiteral("BottomMargin"), c.BottomMargin);
-        SaveNumber(reports, QStringLiteral("LeftMargin"), c.LeftMargin);
-        SaveNumber(reports, QStringLiteral("RightMargin"), c.RightMargin);
+        SaveChanged({{QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading},
+                     {QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle},
+                     {QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), c.CreditTitle},
+                     {reports, QStringLiteral("TopMargin"), numberText(c.TopMargin)},
+                     {reports, QStringLiteral("BottomMargin"), numberText(c.BottomMargin)},
+                     {reports, QStringLiteral("LeftMargin"), numberText(c.LeftMargin)},
+                     {reports, QStringLiteral("RightMargin"), numberText(c.RightMargin)}});
     } catch (...) {
         // Never leave the transaction open: the next save would nest inside it.
         if (began) {

@@ -74,12 +74,32 @@ double GetNumber(const QString& section, const QString& key, double defaultValue
     return ok ? v : defaultValue;
 }
 
-void SaveNumber(const QString& section, const QString& key, double value)
+QString numberText(double value)
 {
     // Without grouping, so the text reads back the same whatever the region's separators.
     QLocale loc;
     loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
-    SaveSetting(section, key, loc.toString(value, 'g', QLocale::FloatingPointShortest));
+    return loc.toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void SaveNumber(const QString& section, const QString& key, double value)
+{
+    SaveSetting(section, key, numberText(value));
+}
+
+void SaveChanged(const QList<Entry>& entries)
+{
+    Store s;
+    bool changed = false;
+    for (const Entry& e : entries) {
+        const QString path = keyPath(e.section, e.key);
+        if (s.settings.contains(path) && valueText(s.settings.value(path)) == e.value)
+            continue;
+        s.settings.setValue(path, e.value);
+        changed = true;
+    }
+    if (changed)
+        s.settings.sync();
 }
 
 bool GetBool(const QString& section, const QString& key, bool defaultValue)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // The per-user settings store: sections of keys with text values, kept in an INI file
@@ -18,6 +19,17 @@ double GetNumber(const QString& section, const QString& key, double defaultValue
 void SaveNumber(const QString& section, const QString& key, double value);
 bool GetBool(const QString& section, const QString& key, bool defaultValue);   // "True"/"False"
 void SaveBool(const QString& section, const QString& key, bool value);
+
+// The text SaveNumber writes for a number.
+QString numberText(double value);
+
+// Several values written together: only those that differ from what is stored, in one
+// write of the file (none when nothing changed).
+struct Entry
+{
+    QString section, key, value;
+};
+void SaveChanged(const QList<Entry>& entries);
 
 // Where the store lives (for the README and tests).
 QString filePath();

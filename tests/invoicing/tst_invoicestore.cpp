@@ -9,6 +9,7 @@
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/MasterdataTestSupport.h"
 #include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
 #include <QtTest>
 #include <memory>
 
@@ -104,6 +105,14 @@ private slots:
     void newInvoice()
     {
         QFETCH(double, typed);
+        // The save is one database commit: the settings file is not written at all.
+        const QString settings = SettingsStore::filePath();
+        QVERIFY(QFile::exists(settings));
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0));
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
         const long id = InvoiceWrite(0, header(typed),
                                      rowsOf({"O'Brien's \"special\" fee||40|Y", "|||Y", "Widget|3|19.99|N",
                                              "Credit|-1|12.5|"}));
@@ -111,6 +120,7 @@ private slots:
         QCOMPARE(CompanyDetails.NextInvoiceNumber, 1002.0);
         QCOMPARE(storedNextNumber(), 1002.0);
         QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+        QCOMPARE(QFileInfo(settings).lastModified(), old);
 
         auto rs = CompanyDb->OpenRecordset(
             QStringLiteral("SELECT InvoiceNumber, CustomerId, InvoiceDate || '', Discount, TaxRate, SubTotal, "

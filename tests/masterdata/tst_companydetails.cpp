@@ -3,6 +3,7 @@
 #include "common/TestRegistry.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
 #include <QtTest>
 #include <memory>
 
@@ -105,6 +106,21 @@ private slots:
         compareDetails(back, wanted);
         QCOMPARE(setting("SETTINGS", "TaxHeading"), QStringLiteral("VAT"));
         QCOMPARE(setting("INVOICES", "CreditTitle"), QStringLiteral("CREDIT NOTE"));
+
+        // Saved again with no setting changed, the settings file is left alone.
+        const QString file = SettingsStore::filePath();
+        const QDateTime old(QDate(2001, 1, 1), QTime(0, 0));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        CompanyDetails.CompanyName = QStringLiteral("Renamed Ltd");
+        QVERIFY(SaveCompanyDetails());
+        QCOMPARE(QFileInfo(file).lastModified(), old);
+        CompanyDetails.LeftMargin = 2.5;
+        QVERIFY(SaveCompanyDetails());
+        QVERIFY(QFileInfo(file).lastModified() > old);
+        QCOMPARE(setting("REPORTS", "LeftMargin"), QStringLiteral("2.5"));
     }
 
     void saveAddsTheFirstRowToAnEmptyTable()
