@@ -25,6 +25,8 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 FrmPick* PickList = nullptr;
@@ -145,10 +147,38 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     connect(CmdCancel, &QPushButton::clicked, this, &FrmPick::CmdCancel_Click);
     connect(CmdHelp, &QPushButton::clicked, this, &FrmPick::helpAsked);
 
+    TxtSearch = new QLineEdit(this);
+    TxtSearch->setObjectName(QStringLiteral("TxtSearch"));
+    TxtSearch->setPlaceholderText(QStringLiteral("Type to find rows (Ctrl+F)"));
+    TxtSearch->setClearButtonEnabled(true);
+    TxtSearch->installEventFilter(this);
+    auto* searchLabel = new QLabel(QStringLiteral("S&earch:"), this);
+    searchLabel->setBuddy(TxtSearch);
+    TxtSearch->setAccessibleName(QStringLiteral("Search:"));
+    LblFound = new QLabel(this);
+    LblFound->setObjectName(QStringLiteral("LblFound"));
+    // Room for the largest count, so the box does not jump as the count changes.
+    LblFound->setMinimumWidth(LblFound->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000 of 0,000,000")));
+    LblFound->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(TxtSearch, &QLineEdit::textChanged, this, &FrmPick::searchChanged);
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        TxtSearch->setFocus(Qt::ShortcutFocusReason);
+        TxtSearch->selectAll();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setMenuBar(menuBar);
     layout->addWidget(TbToolBar);
+    auto* search = new QHBoxLayout;
+    search->addWidget(searchLabel);
+    search->addWidget(TxtSearch, 1);
+    search->addWidget(LblFound);
+    layout->addLayout(search);
     layout->addWidget(LstvItems, 1);
     auto* row = new QHBoxLayout;
     row->addWidget(ChkGrid);
@@ -157,6 +187,7 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     row->addWidget(CmdCancel);
     row->addWidget(CmdHelp);
     layout->addLayout(row);
+    setTabOrder(TxtSearch, LstvItems);
 
     ToolbarSetup(TbToolBar, 9);
     // The toolbar keys act through the dispatch above; the menu keeps the shortcuts.
@@ -239,6 +270,12 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
             print->setToolTip(m_info.printCaption);
         setWindowTitle(m_info.caption);
         ListClear();
+        {
+            // Every list opens unfiltered.
+            const QSignalBlocker block(TxtSearch);
+            TxtSearch->clear();
+            m_model->setFilter(QString());
+        }
         if (m_info.known) {
             m_sort = PickListData::loadSort(ItemRecordType);
             fill();
@@ -281,6 +318,7 @@ void FrmPick::fill()
     m_model->setContent(m_info.columns, PickListData::rows(m_itemType));
     applySort();
     ColumnWidthsFit();
+    foundShow();
 
     if (m_itemType == 8) {
         // A change of terms leaves nothing selected: the ids may all have moved.
@@ -465,6 +503,55 @@ void FrmPick::closeEvent(QCloseEvent* event)
 {
     Unload();
     event->accept();
+}
+
+void FrmPick::searchChanged()
+{
+    try {
+        const long wanted = ItemId;
+        m_model->setFilter(TxtSearch->text());
+        foundShow();
+        // The chosen row stays chosen while it is in the list; otherwise the first row is.
+        int at = -1;
+        for (int i = 0; i < m_model->rowCount() && wanted != -99; ++i) {
+            if (m_model->rowAt(i).id == wanted) {
+                at = i;
+                break;
+            }
+        }
+        if (at >= 0)
+            ItemSelect(at + 1);
+        else if (m_model->rowCount() > 0)
+            ItemSelect(1);
+        else
+            ItemId = -99;
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
+    }
+}
+
+void FrmPick::foundShow()
+{
+    const bool filtered = !m_model->filter().isEmpty();
+    LblFound->setText(filtered ? QStringLiteral("%1 of %2").arg(m_model->rowCount()).arg(m_model->totalCount()) : QString());
+}
+
+bool FrmPick::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TxtSearch && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Esc clears a search first; on an empty box it closes the window as anywhere else.
+        if (key->key() == Qt::Key_Escape && !TxtSearch->text().isEmpty()) {
+            TxtSearch->clear();
+            return true;
+        }
+        // Down goes on into the list.
+        if (key->key() == Qt::Key_Down && m_model->rowCount() > 0) {
+            LstvItems->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmPick::keyPressEvent(QKeyEvent* event)

@@ -11,6 +11,8 @@ class QMenu;
 class QPushButton;
 class QToolBar;
 class QTreeView;
+class QLabel;
+class QLineEdit;
 class PickListModel;
 
 // The one browse-and-pick list: invoices (1), payments by customer (3), customers (4),
@@ -71,7 +73,14 @@ private:
     void helpAsked();
     QAction* toolButton(const char* key) const;
 
+    // The search box: the list shows the rows that contain what is typed.
+    void searchChanged();
+    void foundShow();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     QToolBar* TbToolBar = nullptr;
+    QLineEdit* TxtSearch = nullptr;
+    QLabel* LblFound = nullptr;
     QTreeView* LstvItems = nullptr;
     PickListModel* m_model = nullptr;
     QCheckBox* ChkGrid = nullptr;

@@ -9,9 +9,85 @@ void PickListModel::setContent(const QList<PickListData::Column>& columns, QList
     beginResetModel();
     m_columns = columns;
     m_rows = std::move(rows);
-    m_order.resize(size_t(m_rows.size()));
-    std::iota(m_order.begin(), m_order.end(), 0);
+    m_sorted.resize(size_t(m_rows.size()));
+    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    m_search.clear();
+    m_order.clear();
+    for (int r : m_sorted) {
+        if (m_filter.isEmpty() || searchText(r).contains(m_filter))
+            m_order.push_back(r);
+    }
     endResetModel();
+}
+
+QString PickListModel::searchFolded(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    }
+    return out.toCaseFolded();
+}
+
+const QString& PickListModel::searchText(int row)
+{
+    if (m_search.size() != size_t(m_rows.size()))
+        m_search.assign(size_t(m_rows.size()), QString());
+    QString& text = m_search[size_t(row)];
+    if (text.isEmpty()) {
+        // Separated by a character nobody types, so a search never runs from one column into the next.
+        const QChar gap(0x1f);
+        const PickListData::Row& r = m_rows[row];
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const QVariant key = r.keys.value(c);
+            text += searchFolded(PickListData::cellText(m_columns[c], key)) + gap;
+            if (m_columns[c].sort == PickListData::SortKind::Number && !key.isNull() && key.isValid()) {
+                const double v = key.toDouble();
+                text += QString::number(v, 'f', 2) + gap + QString::number(v, 'g', 15) + gap;
+            }
+        }
+    }
+    return text;
+}
+
+void PickListModel::setFilter(const QString& text)
+{
+    const QString folded = searchFolded(text.trimmed());
+    if (folded == m_filter)
+        return;
+    m_filter = folded;
+    applyFilter();
+}
+
+void PickListModel::applyFilter()
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before)
+        rowsBefore.push_back(m_order[size_t(i.row())]);
+
+    m_order.clear();
+    for (int r : m_sorted) {
+        if (m_filter.isEmpty() || searchText(r).contains(m_filter))
+            m_order.push_back(r);
+    }
+
+    std::vector<int> where(size_t(m_rows.size()), -1);
+    for (size_t v = 0; v < m_order.size(); ++v)
+        where[size_t(m_order[v])] = int(v);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k) {
+        const int v = where[size_t(rowsBefore[size_t(k)])];
+        after << (v < 0 ? QModelIndex() : index(v, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
 }
 
 void PickListModel::clear() { setContent({}, {}); }
@@ -65,13 +141,6 @@ void PickListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> rowsBefore;
-    rowsBefore.reserve(size_t(before.size()));
-    for (const QModelIndex& i : before)
-        rowsBefore.push_back(m_order[size_t(i.row())]);
-
     // Keys are read out of the rows once, not twice per comparison: text folded to ignore
     // case, numbers and dates as numbers with empty values first.
     const PickListData::SortKind kind = m_columns[column].sort;
@@ -95,18 +164,9 @@ void PickListModel::sort(int column, Qt::SortOrder order)
         return text ? folded[size_t(a)] < folded[size_t(b)] : numbers[size_t(a)] < numbers[size_t(b)];
     };
     if (order == Qt::AscendingOrder)
-        std::stable_sort(m_order.begin(), m_order.end(), less);
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), less);
     else
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
-
-    // Keep the current and selected rows on the same records.
-    std::vector<int> where(m_order.size());
-    for (size_t v = 0; v < m_order.size(); ++v)
-        where[size_t(m_order[v])] = int(v);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (int k = 0; k < before.size(); ++k)
-        after << index(where[size_t(rowsBefore[size_t(k)])], before[k].column());
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return less(b, a); });
+    // The rows shown follow, with the current and selected rows kept on their records.
+    applyFilter();
 }

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QLabel>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -270,6 +271,64 @@ private slots:
         });
         QCOMPARE(w.ItemId, returnsRow ? long(clickFirst ? bolt : chain) : -99L);
         QCOMPARE(w.ItemText, picked);
+    }
+
+    // The search box: what is typed keeps the rows that contain it in any column (case and
+    // accents aside, amounts as typed), in the list's order; the count shows; Select takes
+    // the row chosen in what is left; Esc clears before it closes.
+    void searchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("nothing typed") << "" << QStringList{"Zoë's Café", "Bolt", "Anchor chain"};
+        QTest::newRow("case and accents aside") << "zoe" << QStringList{"Zoë's Café"};
+        QTest::newRow("accent typed") << "CAFÉ" << QStringList{"Zoë's Café"};
+        QTest::newRow("any column") << "bx" << QStringList{"Bolt"};
+        QTest::newRow("amount as typed") << "1234.5" << QStringList{"Anchor chain"};
+        QTest::newRow("amount as shown") << "1,234.50" << QStringList{"Anchor chain"};
+        QTest::newRow("part of a name") << "an" << QStringList{"Anchor chain"};
+        QTest::newRow("no row") << "nothing like it" << QStringList{};
+    }
+
+    void searchFiltersTheList()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        addProduct(QStringLiteral("Anchor chain"), QStringLiteral("AC"), 1234.5);
+        const qlonglong bolt = addProduct(QStringLiteral("Bolt"), QStringLiteral("BX"), 2);
+        addProduct(QStringLiteral("Zoë's Café"), QStringLiteral("ZC"), 3);
+        FrmPick w;
+        lookUp(w, 5, [&] {
+            auto* search = w.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
+            QTest::keyClick(list(w), Qt::Key_F, Qt::ControlModifier);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(search));
+            QTest::keyClicks(search, typed);
+            QCOMPARE(column(w), shown);
+            if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS") && typed == QLatin1String("an"))
+                w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/FrmPickSearch.png"));
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LblFound"))->text(),
+                     typed.isEmpty() ? QString() : QStringLiteral("%1 of 3").arg(shown.size()));
+            if (shown == QStringList{"Bolt"}) {
+                QTest::keyClick(search, Qt::Key_Return);   // Select takes the row found
+                return;
+            }
+            if (!typed.isEmpty()) {
+                QTest::keyClick(search, Qt::Key_Escape);   // clears the search
+                QCOMPARE(column(w).size(), 3);
+                QVERIFY(w.isVisible());
+            }
+            QTest::keyClick(search, Qt::Key_Escape);   // on an empty search it closes
+            QVERIFY(!w.isVisible());
+        });
+        if (shown == QStringList{"Bolt"})
+            QCOMPARE(w.ItemId, long(bolt));
+        else
+            QCOMPARE(w.ItemId, -99L);
+        // The next opening shows every row again.
+        FrmPick again;
+        again.PickItems(5, false);
+        QCOMPARE(column(again).size(), 3);
+        again.close();
     }
 
     void escapeClosesBrowsingWithNothingPicked()
