@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -34,9 +35,10 @@
 
 namespace {
 
-constexpr int kCustomers = 10000;
-constexpr int kProducts = 1000;
-constexpr int kInvoices = 100000;
+// The default size; --scale N multiplies the customers, products and invoices by N.
+int kCustomers = 10000;
+int kProducts = 1000;
+int kInvoices = 100000;
 constexpr int kDays = 6 * 365;
 constexpr double kTaxRate = 10.0;
 
@@ -228,9 +230,10 @@ Counts generate(Sqlite& db, const QDate& today)
     customers.reserve(kCustomers);
     for (int c = 1; c <= kCustomers; ++c) {
         const std::string name = std::string(dice.pick(kPlaces)) + " " + dice.pick(kTrades) + dice.pick(kSuffixes);
-        char number[8];
+        // References stay within their 12 characters however many customers there are.
+        char number[12];
         std::snprintf(number, sizeof number, "%05d", c);
-        const std::string ref = upperLetters(name, 7) + number;
+        const std::string ref = upperLetters(name, int(12 - std::strlen(number))) + number;
         const std::string contact = std::string(dice.pick(kFirstNames)) + " " + dice.pick(kLastNames);
         const std::string email = "accounts@" + lowerLetters(name, 7) + number + ".com.au";
         const long billing = addAddress(contact, email);
@@ -376,9 +379,23 @@ void removeDatabaseFile(const QString& path)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const qsizetype scaleAt = args.indexOf(QStringLiteral("--scale"));
+    if (scaleAt >= 0) {
+        bool ok = false;
+        const int scale = args.value(scaleAt + 1).toInt(&ok);
+        if (!ok || scale < 1 || scale > 100) {
+            std::fprintf(stderr, "usage: gen_large_db [--scale N (1 to 100)] [output.tvl]\n");
+            return 2;
+        }
+        kCustomers *= scale;
+        kProducts *= scale;
+        kInvoices *= scale;
+        args.remove(scaleAt, 2);
+    }
     const QString target =
-        QFileInfo(args.size() > 1 ? args.at(1) : QStringLiteral("build/large.tvl")).absoluteFilePath();
+        QFileInfo(args.isEmpty() ? QStringLiteral("build/large.tvl") : args.first()).absoluteFilePath();
     // Made under a temporary name and moved into place, so a stopped run leaves no half file.
     const QString temp = target + QStringLiteral(".part");
 
