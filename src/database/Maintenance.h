@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Compaction and repair of a company database file, done so that a failure never leaves
 // the user with less than they had.
@@ -11,6 +12,7 @@ struct TableCount
     QString table;
     long saved = 0;   // rows copied into the rebuilt file
     long lost = 0;    // rows that could not be read
+    long aside = 0;   // rows read but kept in the table of salvaged rows instead of their place
 };
 
 struct RepairResult
@@ -18,6 +20,7 @@ struct RepairResult
     bool wasDamaged = false;
     QString damagedCopy;        // where the damaged original was kept aside
     QList<TableCount> tables;
+    QStringList layoutProblems;  // how the file differed from a company file's layout
 };
 
 // Rewrites `path` without wasted space: the file is copied to `backup`, compacted into a

@@ -125,6 +125,59 @@ inline QMap<QString, QStringList> dump(const QString& path)
     return all;
 }
 
+// The rows of every company table a plain scan returns before it meets any damage, as
+// another tool reading the file would see them. Where damage to the table's definition has
+// made its key an ordinary column, that column reads NULL; it stands for the row's key.
+inline QMap<QString, QStringList> plainRead(const QString& path)
+{
+    RawDb db(path);
+    QMap<QString, QStringList> all;
+    for (const QString& table : Schema::tables()) {
+        QStringList rows;
+        db.rows(QStringLiteral("SELECT rowid, * FROM %1").arg(quoted(table)), rows);
+        if (table != QLatin1String("Company Details")) {
+            for (QString& row : rows) {
+                QStringList values = row.split(QLatin1Char('|'));
+                if (values.size() > 1 && values.at(1) == QLatin1String("null")) {
+                    values[1] = values.at(0);
+                    row = values.join(QLatin1Char('|'));
+                }
+            }
+        }
+        all.insert(table, rows);
+    }
+    return all;
+}
+
+// The rows of `before` (a plain read) that the file at `path` no longer holds: neither in
+// their table, value for value, nor kept aside under their table and key in the table of
+// salvaged rows. A row read twice, value for value, is one row. As "table: row".
+inline QStringList rowsLost(const QMap<QString, QStringList>& before, const QString& path)
+{
+    const auto after = dump(path);
+    RawDb db(path);
+    QStringList gone;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QMap<QString, int> aside;  // key -> rows of the table kept aside under it
+        QStringList keys;
+        db.rows(QStringLiteral("SELECT RowKey FROM SalvagedRows WHERE TableName = ?"), keys, {it.key()});
+        for (const QString& k : std::as_const(keys))
+            ++aside[k];
+        QStringList distinct = it.value();
+        distinct.removeDuplicates();
+        for (const QString& row : std::as_const(distinct)) {
+            if (after.value(it.key()).contains(row))
+                continue;
+            const QString key = row.section(QLatin1Char('|'), 0, 0);
+            if (aside.value(key) > 0)
+                --aside[key];
+            else
+                gone << it.key() + QStringLiteral(": ") + row;
+        }
+    }
+    return gone;
+}
+
 struct LeafPage
 {
     QString table;
