@@ -105,9 +105,6 @@ void CompanyDetailsWrite()
         rs->SetField(QStringLiteral("StatementMsgLine2"), c.StatementMsgLine2);
         rs->SetField(QStringLiteral("StatementMsgLine3"), c.StatementMsgLine3);
         rs->SetField(QStringLiteral("LogoPath"), c.LogoPath);
-        SaveSetting(QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading);
-        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle);
-        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), c.CreditTitle);
         try {
             rs->Update();
         } catch (...) {
@@ -116,6 +113,11 @@ void CompanyDetailsWrite()
         }
         CompanyWorkspace->CommitTrans();
         began = false;
+        // The settings file has a lock of its own; it is never waited for while the
+        // database is held in a transaction.
+        SaveSetting(QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading);
+        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle);
+        SaveSetting(QStringLiteral("INVOICES"), QStringLiteral("CreditTitle"), c.CreditTitle);
         const QString reports = QStringLiteral("REPORTS");
         SaveNumber(reports, QStringLiteral("TopMargin"), c.TopMargin);
         SaveNumber(reports, QStringLiteral("BottomMargin"), c.BottomMargin);
