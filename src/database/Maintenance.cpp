@@ -859,19 +859,14 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
                     QStringList to;
                     const QStringList have = columnsOf(src, table);
                     const QStringList want = columnsOf(dst.get(), table);
-                    for (qsizetype i = 0; i < want.size(); ++i) {
-                        // A column is found by its name; one whose name was garbled is still
-                        // found in its place, as long as that name means no other column.
-                        qsizetype at = -1;
-                        for (qsizetype j = 0; j < have.size() && at < 0; ++j)
-                            if (have.at(j).compare(want.at(i), Qt::CaseInsensitive) == 0)
-                                at = j;
-                        if (at < 0 && i < have.size() && !want.contains(have.at(i), Qt::CaseInsensitive))
-                            at = i;
-                        if (at >= 0) {
-                            from << int(at);
-                            to << want.at(i);
-                        }
+                    for (qsizetype i = 0; i < want.size() && i < have.size(); ++i) {
+                        // Rows lie on disk in the order of the columns that wrote them, and
+                        // only this program writes company files: the values are taken by
+                        // position, whatever damage has done to the names and types in the
+                        // table's definition (a flipped bit can rename a column, or split
+                        // one in two).
+                        from << int(i);
+                        to << want.at(i);
                     }
                     if (!from.isEmpty()) {
                         Salvage salvage(src, dst.get(), table, have, from, to, restartLimit);

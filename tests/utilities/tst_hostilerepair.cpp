@@ -203,6 +203,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("index of the bookkeeping rows overwritten") << QStringLiteral("meta index");
         QTest::newRow("column renamed by one flipped bit") << QStringLiteral("renamed column");
+        QTest::newRow("key column split in two by one changed byte") << QStringLiteral("split column");
         QTest::newRow("trigger planted") << QStringLiteral("trigger");
         QTest::newRow("view planted") << QStringLiteral("view");
         QTest::newRow("foreign table added") << QStringLiteral("table");
@@ -224,6 +225,13 @@ private slots:
             const qsizetype at = file.indexOf("InvoiceMsgLine3");
             QVERIFY(at > 0);
             QVERIFY(writeBytes(path, QByteArray(1, char(file.at(at + 6) ^ 0x01)), at + 6));  // 'e' -> 'd'
+        } else if (kind == QLatin1String("split column")) {
+            // "AddressID INTEGER PRIMARY KEY" becomes "AddressID INTEG,R PRIMARY KEY": a column
+            // more, and every later name one place off the values.
+            QByteArray file = fileBytes(path);
+            const qsizetype at = file.indexOf("INTEGER PRIMARY KEY,\n    contactname");
+            QVERIFY(at > 0);
+            QVERIFY(writeBytes(path, QByteArray(","), at + 5));
         } else if (kind == QLatin1String("trigger")) {
             writeSchemaChange(path, QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON Invoices BEGIN DELETE FROM "
                                                    "Customers; END"));
