@@ -51,7 +51,12 @@ void requireSound(Database& db)
                       QStringLiteral("The company file '%1' is damaged or was changed by another program (%2), so "
                                      "Tavrel will not work with it. Use Brimlet's Repair on it, then open it again.")
                           .arg(nameOf(db.path()), problems.join(QStringLiteral("; "))));
-    if (QFileInfo(db.path()).size() <= kFullCheckBytes) {
+    const qint64 size = QFileInfo(db.path()).size();
+    if (size <= kWholeCheckBytes) {
+        check(h, QStringLiteral("PRAGMA integrity_check"), db.path());
+        return;
+    }
+    if (size <= kFullCheckBytes) {
         check(h, QStringLiteral("PRAGMA quick_check"), db.path());
         return;
     }

@@ -7,9 +7,12 @@ class Database;
 // What a company file must pass before work is typed into it, and how a refused file is
 // told to the user.
 namespace OpenCheck {
-// Files up to this size get the engine's full check at every open; it takes a moment.
-// Larger ones get it for the tables that stay small (company details, customers, products,
-// terms, addresses, bookkeeping), and damage in the others shows when it is read.
+// Files up to the first size get the engine's whole check at every open (indexes matched
+// against their tables too), up to the second its quick check of every page and row; each
+// takes a moment there. Larger ones get the quick check for the tables that stay small
+// (company details, customers, products, terms, addresses, bookkeeping), and damage in the
+// others shows when it is read.
+inline constexpr qint64 kWholeCheckBytes = 2 * 1024 * 1024;
 inline constexpr qint64 kFullCheckBytes = 8 * 1024 * 1024;
 
 // Throws DbError (NotCompanyDatabase for a layout that differs, SQLITE_CORRUPT for damage)
