@@ -697,6 +697,37 @@ QString damagedNameFor(const QString& path)
 
 namespace Maintenance {
 
+Leftovers CleanLeftovers(const QString& path)
+{
+    Leftovers found;
+    const QFileInfo file(path);
+    const QString backup = path + QStringLiteral("--");
+    if (QFileInfo(backup).isFile()) {
+        found.backup = backup;
+        found.backupTime = QFileInfo(backup).lastModified();
+    }
+    const QStringList temporary = file.dir().entryList(
+        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    if (temporary.isEmpty())
+        return found;
+    // Nobody may hold the file, not even to read it: a compaction or repair at work does.
+    // The probe is an engine connection, so closing it leaves this process's other locks on
+    // the file in place.
+    try {
+        Connection probe(path, SQLITE_OPEN_READWRITE);
+        Sql::exec(probe.get(), "BEGIN EXCLUSIVE");
+        Sql::exec(probe.get(), "ROLLBACK");
+    } catch (const DbError&) {
+        return found;
+    }
+    for (const QString& name : temporary) {
+        if (QFile::remove(file.dir().filePath(name)))
+            found.removed << file.dir().filePath(name);
+    }
+    return found;
+}
+
 void CompactDatabase(const QString& path, const QString& backup, const QString& password)
 {
     // Anything wrong at the open (missing, locked, not a company database, wrong password,

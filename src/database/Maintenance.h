@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,18 @@ struct RepairResult
     QList<TableCount> tables;
     QStringList layoutProblems;  // how the file differed from a company file's layout
 };
+
+struct Leftovers
+{
+    QStringList removed;   // temporary files of a compaction or repair that was cut off
+    QString backup;        // the copy a compaction makes first ("<path>--"), when one is there
+    QDateTime backupTime;  // when that copy was last written
+};
+
+// Looks beside `path` for what an interrupted compaction or repair left: its temporary files
+// are removed, provided no other program has the file open (a compaction or repair running
+// now holds it); a backup copy is never removed, only reported.
+Leftovers CleanLeftovers(const QString& path);
 
 // Rewrites `path` without wasted space: the file is copied to `backup`, compacted into a
 // temporary file beside it, the result checked (it opens, passes the integrity check,

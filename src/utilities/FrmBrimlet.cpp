@@ -335,11 +335,29 @@ bool FrmBrimlet::DatabaseSelect()
         if (chosen.isEmpty())
             return false;
         DatabaseSet(chosen);
+        LeftoversTell();
         return true;
     } catch (const AppError& e) {
         ErrorReport(errorText(e, " "));
         return false;
     }
+}
+
+void FrmBrimlet::LeftoversTell()
+{
+    const Maintenance::Leftovers found = Maintenance::CleanLeftovers(DatabasePath);
+    QStringList said;
+    if (!found.removed.isEmpty())
+        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
+                    + found.removed.join(QLatin1Char('\n'));
+    if (!found.backup.isEmpty())
+        said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "
+                               "open, that copy holds its contents from before the compaction; to use it, put it in "
+                               "the place of %1.")
+                    .arg(GetBasename(DatabasePath), found.backup,
+                         QLocale().toString(found.backupTime, QLocale::LongFormat));
+    if (!said.isEmpty())
+        UserInfo(said.join(QStringLiteral("\n\n")));
 }
 
 bool FrmBrimlet::DatabaseOpen()

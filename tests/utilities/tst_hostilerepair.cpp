@@ -12,6 +12,7 @@
 #include "database/Workspace.h"
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <optional>
 #include <QtTest>
 
 using namespace UtilityFixture;
@@ -259,6 +260,52 @@ private slots:
         QCOMPARE(after, before);
         for (const Maintenance::TableCount& t : r.tables)
             QVERIFY2(t.lost == 0 && t.aside == 0, qPrintable(t.table));
+    }
+
+    // What an interrupted compaction or repair left beside the file: its temporary files go,
+    // unless the file is in use (that work may still be going on); a backup copy stays and
+    // is reported with its date.
+    void leftoversOfInterruptedWork_data()
+    {
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("file free") << false;
+        QTest::newRow("file held by another program") << true;
+    }
+
+    void leftoversOfInterruptedWork()
+    {
+        QFETCH(bool, inUse);
+        const QString path = sampleCopy();
+        const QByteArray company = fileBytes(path);
+        QStringList temporary{path + QStringLiteral(".compacting-a1b2c3"), path + QStringLiteral(".rebuilding-d4e5f6"),
+                              path + QStringLiteral(".rebuilding-d4e5f6-journal")};
+        for (const QString& t : std::as_const(temporary))
+            QVERIFY(writeBytes(t, QByteArray("half a file"), 0));
+        const QString backup = path + QStringLiteral("--");
+        QVERIFY(writeBytes(backup, company, 0));
+        const QDateTime written(QDate(2026, 3, 14), QTime(9, 26, 53));
+        {
+            QFile f(backup);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        std::optional<OtherProcessHold> hold;
+        if (inUse) {
+            hold.emplace(path);
+            QVERIFY(hold->holding());
+        }
+
+        const Maintenance::Leftovers found = Maintenance::CleanLeftovers(path);
+
+        QCOMPARE(found.backup, backup);
+        QCOMPARE(found.backupTime, written);
+        QStringList removed = found.removed;
+        removed.sort();
+        temporary.sort();
+        QCOMPARE(removed, inUse ? QStringList() : temporary);
+        for (const QString& t : std::as_const(temporary))
+            QCOMPARE(QFileInfo::exists(t), inUse);
+        QCOMPARE(fileBytes(path), company);
+        QCOMPARE(fileBytes(backup), company);
     }
 };
 
