@@ -169,10 +169,13 @@ inline QMap<QString, QStringList> plainRead(const QString& path)
 
 // A row as its numbers mean: 2000 stored as a whole number and as a real are one value
 // (which of the two a read gives depends on the column's declared type, which damage can
-// change).
+// change). Trailing NULLs hold nothing and are left out: a definition damaged into fewer
+// columns reads fewer values than the rebuilt table has.
 inline QString byValue(const QString& row)
 {
     QStringList values = row.split(QLatin1Char('|'));
+    while (values.size() > 1 && values.last() == QLatin1String("null"))
+        values.removeLast();
     for (QString& v : values) {
         if (!v.startsWith(QLatin1String("r:")))
             continue;
