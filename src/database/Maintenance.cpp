@@ -1,23 +1,30 @@
 #include "Maintenance.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Layout.h"
 #include "PasswordVerifier.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
 #include "Workspace.h"
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // A word on locks. SQLite's locks are POSIX advisory locks, and POSIX drops every lock a
 // process holds on a file as soon as the process closes *any* descriptor of that file. So
@@ -49,6 +56,8 @@ public:
             throw e;
         }
         sqlite3_busy_timeout(m_db, 0);
+        // Whatever a file's own schema names (functions in views and triggers) stays unrun.
+        sqlite3_exec(m_db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close_v2(m_db); }
     Connection(const Connection&) = delete;
@@ -263,99 +272,356 @@ bool hasTable(sqlite3* db, const QString& table)
     return stmt.step();
 }
 
-// Copies the rows of one table that can still be read, in rowid order, keeping their rowids
-// (so invoice lines still point at their invoices). A damaged stretch is stepped over by
-// looking for the first rowid past it that can be read again: widening steps find a point
-// beyond the damage, halving steps then close in on where it ends. That finds the end of a
-// damaged page or a single bad row exactly; when two damaged stretches lie close together,
-// the good rows between them may be passed over with the damage.
-// Returns the rows copied; `stretches` counts the damaged stretches met and the rows the
-// rebuilt table refused.
-long salvageRows(sqlite3* src, sqlite3* dst, const QString& table, const QStringList& columns, long& stretches)
+// One value of a row, copied out of the statement that read it.
+struct OwnedValue
 {
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << Sql::quoteIdentifier(c);
-    const QString list = quoted.join(QStringLiteral(", "));
-    const QString name = Sql::quoteIdentifier(table);
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid").arg(list, name);
-    Sql::Statement scan(src, select);
-    Sql::Statement probe(src, select + QStringLiteral(" LIMIT 1"));
-    Sql::Statement insert(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?%3)")
-                                   .arg(name, list, QStringLiteral(", ?").repeated(int(columns.size()))));
-    const int width = int(columns.size()) + 1;
+    explicit OwnedValue(sqlite3_value* v) : value(sqlite3_value_dup(v)) {}
+    ~OwnedValue() { sqlite3_value_free(value); }
+    OwnedValue(const OwnedValue&) = delete;
+    OwnedValue& operator=(const OwnedValue&) = delete;
+    sqlite3_value* value;
+};
+using Row = std::vector<std::unique_ptr<OwnedValue>>;
 
-    // True when reading from rowid `at` works (a row, or the end of the table).
-    const auto readableFrom = [&](qint64 at) {
-        sqlite3_reset(probe.get());
-        sqlite3_bind_int64(probe.get(), 1, at);
-        const int rc = sqlite3_step(probe.get());
-        sqlite3_reset(probe.get());
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-            return true;
-        if (isUnreadable(rc))
-            return false;
-        throw Sql::error(src, rc);
-    };
+Row rowOf(sqlite3_stmt* stmt, int first, int count)
+{
+    Row row;
+    for (int i = 0; i < count; ++i)
+        row.push_back(std::make_unique<OwnedValue>(sqlite3_column_value(stmt, first + i)));
+    return row;
+}
 
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    long saved = 0;
-    qint64 from = std::numeric_limits<qint64>::min();
-    for (;;) {
-        sqlite3_reset(scan.get());
-        sqlite3_bind_int64(scan.get(), 1, from);
-        bool any = false;
-        qint64 last = 0;
+// Tells two rows apart by their values and types (not by what they look like as text).
+quint64 fingerprint(const Row& row)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const auto& v : row) {
+        const int type = sqlite3_value_type(v->value);
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&type), sizeof type));
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 i = sqlite3_value_int64(v->value);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&i), sizeof i));
+        } else if (type == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v->value);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&d), sizeof d));
+        } else if (type != SQLITE_NULL) {
+            const int n = sqlite3_value_bytes(v->value);
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+            hash.addData(QByteArrayView(static_cast<const char*>(sqlite3_value_blob(v->value)), n));
+        }
+    }
+    quint64 h = 0;
+    std::memcpy(&h, hash.result().constData(), sizeof h);
+    return h;
+}
+
+// The row as a JSON object of column = value, for the table of rows kept aside.
+QString jsonOf(const QStringList& columns, const Row& row)
+{
+    QJsonObject object;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        sqlite3_value* v = row.at(size_t(i))->value;
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: object.insert(columns.at(i), qint64(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: object.insert(columns.at(i), sqlite3_value_double(v)); break;
+        case SQLITE_TEXT:
+            object.insert(columns.at(i), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                           sqlite3_value_bytes(v)));
+            break;
+        case SQLITE_BLOB:
+            object.insert(columns.at(i), QStringLiteral("x'%1'").arg(QString::fromLatin1(
+                                             QByteArray(static_cast<const char*>(sqlite3_value_blob(v)),
+                                                        sqlite3_value_bytes(v))
+                                                 .toHex())));
+            break;
+        default: object.insert(columns.at(i), QJsonValue::Null); break;
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Copies the rows of one table that can still be read into the rebuilt file, keeping their
+// rowids (so invoice lines still point at their invoices).
+//
+// First a plain scan, in the order the rows lie in the file: every row it returns before
+// the damage is taken. Then, if the damage stopped it, rows past the damage are looked for
+// in rowid order: a damaged stretch is stepped over by looking for the first rowid past it
+// that can be read again (widening steps, then halving ones). Every restart passes at least
+// one more row or ends the table, and the number of restarts is capped by the file's size,
+// so the work stays proportional to the file however its pages are scrambled.
+//
+// A damaged key may repeat the key of a sound row. Of two rows under one key, the one the
+// table's indexes list under that key keeps the place (the first one read when they cannot
+// tell); the other is kept aside with the rows the table refuses, never dropped.
+class Salvage
+{
+public:
+    // `picked` are the positions, among the source table's columns `srcColumns`, of the
+    // values that go into `dstColumns` of the rebuilt table. Columns are read by position, so
+    // a name garbled beyond reading does not keep its values from being saved.
+    Salvage(sqlite3* src, sqlite3* dst, const QString& table, const QStringList& srcColumns, const QList<int>& picked,
+            const QStringList& dstColumns, qint64 restartLimit)
+        : m_src(src), m_dst(dst), m_table(table), m_srcColumns(srcColumns), m_picked(picked),
+          m_dstColumns(dstColumns), m_restartLimit(restartLimit)
+    {
+        QStringList quotedDst;
+        for (const QString& c : dstColumns)
+            quotedDst << Sql::quoteIdentifier(c);
+        m_select = QStringLiteral("SELECT rowid, * FROM %1 NOT INDEXED").arg(Sql::quoteIdentifier(table));
+        const QString name = Sql::quoteIdentifier(table);
+        const QString list = quotedDst.join(QStringLiteral(", "));
+        const QString marks = QStringLiteral(", ?").repeated(int(dstColumns.size()));
+        m_insert = Sql::Statement(dst, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?%3)").arg(name, list, marks));
+        m_replace = Sql::Statement(
+            dst, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, %2) VALUES (?%3)").arg(name, list, marks));
+        m_readBack = Sql::Statement(dst, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(list, name));
+    }
+
+    void run()
+    {
+        if (plainScan())
+            return;
+        orderedScan();
+    }
+
+    long saved() const { return long(m_placed.size()); }
+    long aside() const { return long(m_aside.size()); }
+    long stretches() const { return m_stretches; }
+
+private:
+    // True when the scan reached the end of the table.
+    bool plainScan()
+    {
+        Sql::Statement scan(m_src, m_select);
         int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-            insert.reset();
-            for (int i = 0; i < width; ++i)
-                sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(scan.get(), i));
-            last = sqlite3_column_int64(scan.get(), 0);
-            any = true;
-            const int put = sqlite3_step(insert.get());
-            if (put == SQLITE_DONE) {
-                ++saved;
-            } else if ((put & 0xff) == SQLITE_CONSTRAINT || (put & 0xff) == SQLITE_MISMATCH) {
-                // A row read back from damage with values the table refuses: lost.
-                ++stretches;
+        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW)
+            take(scan.get());
+        if (rc == SQLITE_DONE)
+            return true;
+        if (!isUnreadable(rc))
+            throw Sql::error(m_src, rc);
+        ++m_stretches;
+        return false;
+    }
+
+    void orderedScan()
+    {
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        const QString sql = m_select + QStringLiteral(" WHERE rowid >= ? ORDER BY rowid");
+        Sql::Statement scan(m_src, sql);
+        Sql::Statement probe(m_src, sql);
+
+        // True when a scan from `at` reaches a row at or past `at`, or the end, unharmed. A
+        // damaged tree may hand back rows below `at` first; they do not count.
+        const auto readableFrom = [&](qint64 at) {
+            sqlite3_reset(probe.get());
+            sqlite3_bind_int64(probe.get(), 1, at);
+            int rc;
+            while ((rc = sqlite3_step(probe.get())) == SQLITE_ROW)
+                if (sqlite3_column_int64(probe.get(), 0) >= at)
+                    break;
+            sqlite3_reset(probe.get());
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+                return true;
+            if (isUnreadable(rc))
+                return false;
+            throw Sql::error(m_src, rc);
+        };
+
+        qint64 from = kMin;
+        for (qint64 restarts = 0; restarts < m_restartLimit; ++restarts) {
+            sqlite3_reset(scan.get());
+            sqlite3_bind_int64(scan.get(), 1, from);
+            std::optional<qint64> last;
+            int rc;
+            while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
+                const qint64 rowid = sqlite3_column_int64(scan.get(), 0);
+                take(scan.get());
+                if (rowid >= from && (!last || rowid > *last))
+                    last = rowid;
+            }
+            sqlite3_reset(scan.get());
+            if (rc == SQLITE_DONE)
+                return;
+            if (!isUnreadable(rc))
+                throw Sql::error(m_src, rc);
+            ++m_stretches;
+            if (last && *last == kMax)
+                return;
+            // Reading on from `bad` fails; find the first rowid from it on that reads again.
+            // `bad` is past `from`, or `from` itself when nothing at or past it was read.
+            const qint64 bad = last ? *last + 1 : from;
+            if (last && readableFrom(bad)) {
+                from = bad;
+                continue;
+            }
+            if (bad == kMax)
+                return;
+            // Distances are counted unsigned: the stretch may run from the lowest rowid to the
+            // highest, which no signed difference holds.
+            const quint64 room = quint64(kMax) - quint64(bad);
+            qint64 lo = bad;
+            qint64 hi = bad;
+            for (quint64 step = 1;; step = step > room / 2 ? room : step * 2) {
+                hi = qint64(quint64(bad) + std::min(step, room));
+                if (readableFrom(hi))
+                    break;
+                lo = hi;
+                if (step >= room)
+                    return;  // nothing after the damage can be read
+            }
+            while (quint64(hi) - quint64(lo) > 1) {
+                const qint64 mid = qint64(quint64(lo) + (quint64(hi) - quint64(lo)) / 2);
+                (readableFrom(mid) ? hi : lo) = mid;
+            }
+            from = hi;
+        }
+    }
+
+    // One row read from the damaged file: into its place, or aside.
+    void take(sqlite3_stmt* stmt)
+    {
+        const qint64 rowid = sqlite3_column_int64(stmt, 0);
+        Row row;
+        for (int at : std::as_const(m_picked))
+            row.push_back(std::make_unique<OwnedValue>(sqlite3_column_value(stmt, 1 + at)));
+        const quint64 print = fingerprint(row);
+        const auto placed = m_placed.constFind(rowid);
+        if (placed != m_placed.cend()) {
+            if (placed.value() == print)
+                return;  // read again after a restart
+            Row holder = readBack(rowid);
+            if (indexVotes(rowid, row) > indexVotes(rowid, holder)) {
+                if (put(m_replace, rowid, row) != SQLITE_DONE)
+                    throw Sql::error(m_dst);
+                m_placed.insert(rowid, print);
+                keepAside(rowid, holder);
             } else {
-                throw Sql::error(dst, put);
+                keepAside(rowid, row);
+            }
+            return;
+        }
+        const int rc = put(m_insert, rowid, row);
+        if (rc == SQLITE_DONE)
+            m_placed.insert(rowid, print);
+        else if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_MISMATCH)
+            keepAside(rowid, row);  // values the table refuses
+        else
+            throw Sql::error(m_dst, rc);
+    }
+
+    int put(Sql::Statement& stmt, qint64 rowid, const Row& row)
+    {
+        stmt.reset();
+        sqlite3_bind_int64(stmt.get(), 1, rowid);
+        for (size_t i = 0; i < row.size(); ++i)
+            sqlite3_bind_value(stmt.get(), int(i) + 2, row[i]->value);
+        const int rc = sqlite3_step(stmt.get());
+        stmt.reset();
+        return rc;
+    }
+
+    Row readBack(qint64 rowid)
+    {
+        m_readBack.reset();
+        sqlite3_bind_int64(m_readBack.get(), 1, rowid);
+        if (!m_readBack.step())
+            throw DbError(SQLITE_INTERNAL, QStringLiteral("a row saved in %1 cannot be read back").arg(m_table));
+        Row row = rowOf(m_readBack.get(), 0, int(m_dstColumns.size()));
+        m_readBack.reset();
+        return row;
+    }
+
+    void keepAside(qint64 rowid, const Row& row)
+    {
+        const quint64 print = fingerprint(row);
+        if (m_aside.contains({rowid, print}))
+            return;
+        if (!m_putAside) {
+            Sql::Statement exists(m_dst, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = ?"));
+            exists.bindAll({QLatin1String(Layout::kSalvageTable)});
+            if (!exists.step())
+                Sql::exec(m_dst, Layout::salvageTableSql().toUtf8().constData());
+            m_putAside = Sql::Statement(m_dst, QStringLiteral("INSERT INTO %1 (TableName, RowKey, RowValues) VALUES (?, ?, ?)")
+                                                   .arg(Sql::quoteIdentifier(QLatin1String(Layout::kSalvageTable))));
+        }
+        m_putAside.reset();
+        m_putAside.bindAll({m_table, rowid, jsonOf(m_dstColumns, row)});
+        m_putAside.step();
+        m_aside.insert({rowid, print});
+    }
+
+    // How many of the table's indexes list this row under this rowid. A damaged key read
+    // with another row's values is listed by none of them.
+    int indexVotes(qint64 rowid, const Row& row)
+    {
+        if (!m_indexesRead) {
+            m_indexesRead = true;
+            try {
+                Sql::Statement list(m_src, QStringLiteral("SELECT name FROM pragma_index_list(?)"));
+                list.bindAll({m_table});
+                while (list.step())
+                    m_indexes << text(list.get(), 0);
+            } catch (const DbError&) {
             }
         }
-        sqlite3_reset(scan.get());
-        if (rc == SQLITE_DONE)
-            return saved;
-        if (!isUnreadable(rc))
-            throw Sql::error(src, rc);
-        ++stretches;
-        if (any && last == kMax)
-            return saved;
-
-        // Reading from `bad` fails; find the first rowid after it that reads again.
-        const qint64 bad = any ? last + 1 : from;
-        if (bad == kMax)
-            return saved;
-        // Distances are counted unsigned: the stretch may run from the lowest rowid to the
-        // highest, which no signed difference holds.
-        const quint64 room = quint64(kMax) - quint64(bad);
-        qint64 lo = bad;
-        qint64 hi = bad;
-        for (quint64 step = 1;; step = step > room / 2 ? room : step * 2) {
-            hi = qint64(quint64(bad) + std::min(step, room));
-            if (readableFrom(hi))
-                break;
-            lo = hi;
-            if (step >= room)
-                return saved;  // nothing after the damage can be read
+        int votes = 0;
+        for (const QString& index : std::as_const(m_indexes)) {
+            try {
+                Sql::Statement info(m_src, QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 "
+                                                          "ORDER BY seqno"));
+                info.bindAll({index});
+                QStringList terms;
+                QList<int> values;
+                bool usable = true;
+                while (info.step()) {
+                    const QString column = text(info.get(), 0);
+                    const qsizetype at = m_picked.indexOf(int(m_srcColumns.indexOf(column)));
+                    if (column.isEmpty() || m_srcColumns.indexOf(column) < 0 || at < 0) {
+                        usable = false;  // an expression, or a column not read
+                        break;
+                    }
+                    if (sqlite3_value_type(row.at(size_t(at))->value) == SQLITE_NULL) {
+                        terms << QStringLiteral("%1 IS NULL").arg(Sql::quoteIdentifier(column));
+                    } else {
+                        terms << QStringLiteral("%1 = ? COLLATE %2")
+                                     .arg(Sql::quoteIdentifier(column), Sql::quoteIdentifier(text(info.get(), 1)));
+                        values << int(at);
+                    }
+                }
+                if (!usable || terms.isEmpty())
+                    continue;
+                Sql::Statement look(m_src, QStringLiteral("SELECT 1 FROM %1 INDEXED BY %2 WHERE %3 AND rowid = ?")
+                                               .arg(Sql::quoteIdentifier(m_table), Sql::quoteIdentifier(index),
+                                                    terms.join(QStringLiteral(" AND "))));
+                for (qsizetype i = 0; i < values.size(); ++i)
+                    sqlite3_bind_value(look.get(), int(i) + 1, row.at(size_t(values.at(i)))->value);
+                sqlite3_bind_int64(look.get(), int(values.size()) + 1, rowid);
+                if (look.step())
+                    ++votes;
+            } catch (const DbError&) {
+                // An index that cannot be read has no say.
+            }
         }
-        while (quint64(hi) - quint64(lo) > 1) {
-            const qint64 mid = qint64(quint64(lo) + (quint64(hi) - quint64(lo)) / 2);
-            (readableFrom(mid) ? hi : lo) = mid;
-        }
-        from = hi;
+        return votes;
     }
-}
+
+    sqlite3* m_src;
+    sqlite3* m_dst;
+    QString m_table;
+    QStringList m_srcColumns;
+    QList<int> m_picked;
+    QStringList m_dstColumns;
+    qint64 m_restartLimit;
+    QString m_select;
+    Sql::Statement m_insert, m_replace, m_readBack, m_putAside;
+    QHash<qint64, quint64> m_placed;
+    QSet<QPair<qint64, quint64>> m_aside;
+    QStringList m_indexes;
+    bool m_indexesRead = false;
+    long m_stretches = 0;
+};
 
 // How many rows the damaged table held, as far as anything in the file still tells: the
 // table's own count, or the count of any of its indexes, which list every row again.
@@ -389,7 +655,7 @@ qint64 bestKnownCount(sqlite3* src, const QString& table)
 bool isOurs(sqlite3* db, const QString& password)
 {
     try {
-        Sql::Statement rows(db, QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?)")
+        Sql::Statement rows(db, QStringLiteral("SELECT Name, Value FROM %1 NOT INDEXED WHERE Name IN (?, ?, ?)")
                                     .arg(Sql::quoteIdentifier(QLatin1String(Schema::kMetaTable))));
         rows.bindAll({QLatin1String(Schema::kFormatName), QLatin1String(Schema::kFormatVersionName),
                       QLatin1String(PasswordVerifier::kMetaName)});
@@ -430,6 +696,37 @@ QString damagedNameFor(const QString& path)
 }
 
 namespace Maintenance {
+
+Leftovers CleanLeftovers(const QString& path)
+{
+    Leftovers found;
+    const QFileInfo file(path);
+    const QString backup = path + QStringLiteral("--");
+    if (QFileInfo(backup).isFile()) {
+        found.backup = backup;
+        found.backupTime = QFileInfo(backup).lastModified();
+    }
+    const QStringList temporary = file.dir().entryList(
+        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    if (temporary.isEmpty())
+        return found;
+    // Nobody may hold the file, not even to read it: a compaction or repair at work does.
+    // The probe is an engine connection, so closing it leaves this process's other locks on
+    // the file in place.
+    try {
+        Connection probe(path, SQLITE_OPEN_READWRITE);
+        Sql::exec(probe.get(), "BEGIN EXCLUSIVE");
+        Sql::exec(probe.get(), "ROLLBACK");
+    } catch (const DbError&) {
+        return found;
+    }
+    for (const QString& name : temporary) {
+        if (QFile::remove(file.dir().filePath(name)))
+            found.removed << file.dir().filePath(name);
+    }
+    return found;
+}
 
 void CompactDatabase(const QString& path, const QString& backup, const QString& password)
 {
@@ -549,6 +846,10 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
     bool damaged = salvage.has_value();
     try {
         damaged = damaged || !integrityProblems(src).isEmpty();
+        // A file the engine finds sound may still not be one Tavrel can work with, or may
+        // carry code (triggers, views) of whoever made it: it is rebuilt as well.
+        result.layoutProblems = Layout::problems(src);
+        damaged = damaged || !result.layoutProblems.isEmpty();
     } catch (const DbError& e) {
         // So damaged that the check itself stops.
         if (!isUnreadable(int(e.number())))
@@ -576,28 +877,46 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             // user may still want, and nothing else can bring them back.
             Sql::exec(dst.get(), "PRAGMA foreign_keys = OFF");
             Sql::exec(dst.get(), "BEGIN");
+            // However scrambled its pages, the salvage of a table restarts no more often than
+            // the file has room for rows.
+            Sql::Statement pageSizeOf(src, QStringLiteral("PRAGMA page_size"));
+            const qint64 pageSize = std::max<qint64>(512, pageSizeOf.step() ? sqlite3_column_int64(pageSizeOf.get(), 0) : 0);
+            const qint64 restartLimit = 4 * (QFileInfo(path).size() / pageSize + 1) + 64;
             for (const QString& table : Schema::tables()) {
                 TableCount count;
                 count.table = table;
                 if (hasTable(src, table)) {
-                    QStringList columns;
+                    QList<int> from;
+                    QStringList to;
                     const QStringList have = columnsOf(src, table);
-                    for (const QString& c : columnsOf(dst.get(), table))
-                        if (have.contains(c, Qt::CaseInsensitive))
-                            columns << c;
-                    long stretches = 0;
-                    count.saved = columns.isEmpty() ? 0 : salvageRows(src, dst.get(), table, columns, stretches);
-                    // The lost rows are what the table or its indexes say it held, less what
-                    // was saved; each damaged stretch lost at least one row even when no
-                    // count can be read. An estimate, not a guarantee.
-                    const qint64 known = bestKnownCount(src, table);
-                    count.lost = std::max<long>(stretches, known >= 0 ? long(known) - count.saved : 0);
+                    const QStringList want = columnsOf(dst.get(), table);
+                    for (qsizetype i = 0; i < want.size() && i < have.size(); ++i) {
+                        // Rows lie on disk in the order of the columns that wrote them, and
+                        // only this program writes company files: the values are taken by
+                        // position, whatever damage has done to the names and types in the
+                        // table's definition (a flipped bit can rename a column, or split
+                        // one in two).
+                        from << int(i);
+                        to << want.at(i);
+                    }
+                    if (!from.isEmpty()) {
+                        Salvage salvage(src, dst.get(), table, have, from, to, restartLimit);
+                        salvage.run();
+                        count.saved = salvage.saved();
+                        count.aside = salvage.aside();
+                        // The lost rows are what the table or its indexes say it held, less
+                        // what was saved or kept aside; each damaged stretch lost at least one
+                        // row even when no count can be read. An estimate, not a guarantee.
+                        const qint64 known = bestKnownCount(src, table);
+                        count.lost = std::max<long>(salvage.stretches() > 0 ? 1 : 0,
+                                                    known >= 0 ? long(known) - count.saved - count.aside : 0);
+                    }
                 }
                 result.tables << count;
             }
             // Other bookkeeping rows come across; the file's identity rows are the new file's.
             try {
-                Sql::Statement meta(src, QStringLiteral("SELECT Name, Value FROM %1 WHERE Name NOT IN (?, ?)")
+                Sql::Statement meta(src, QStringLiteral("SELECT Name, Value FROM %1 NOT INDEXED WHERE Name NOT IN (?, ?)")
                                              .arg(Sql::quoteIdentifier(QLatin1String(Schema::kMetaTable))));
                 meta.bindAll({QLatin1String(Schema::kFormatName), QLatin1String(Schema::kFormatVersionName)});
                 Sql::Statement put(dst.get(), QStringLiteral("INSERT OR REPLACE INTO %1 (Name, Value) VALUES (?, ?)")
@@ -606,7 +925,7 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
                     put.reset();
                     sqlite3_bind_value(put.get(), 1, sqlite3_column_value(meta.get(), 0));
                     sqlite3_bind_value(put.get(), 2, sqlite3_column_value(meta.get(), 1));
-                    put.step();
+                    sqlite3_step(put.get());  // a row the table refuses is not the company's data
                 }
             } catch (const DbError& e) {
                 if (!isUnreadable(int(e.number())))
@@ -614,7 +933,8 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             }
             Sql::exec(dst.get(), "COMMIT");
 
-            const QStringList problems = integrityProblems(dst.get());
+            QStringList problems = integrityProblems(dst.get());
+            problems << Layout::problems(dst.get());
             if (!problems.isEmpty())
                 throw DbError(SQLITE_CORRUPT, QStringLiteral("the rebuilt file failed the integrity check (%1)")
                                                   .arg(problems.first()));

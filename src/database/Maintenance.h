@@ -1,6 +1,8 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Compaction and repair of a company database file, done so that a failure never leaves
 // the user with less than they had.
@@ -11,6 +13,7 @@ struct TableCount
     QString table;
     long saved = 0;   // rows copied into the rebuilt file
     long lost = 0;    // rows that could not be read
+    long aside = 0;   // rows read but kept in the table of salvaged rows instead of their place
 };
 
 struct RepairResult
@@ -18,7 +21,20 @@ struct RepairResult
     bool wasDamaged = false;
     QString damagedCopy;        // where the damaged original was kept aside
     QList<TableCount> tables;
+    QStringList layoutProblems;  // how the file differed from a company file's layout
 };
+
+struct Leftovers
+{
+    QStringList removed;   // temporary files of a compaction or repair that was cut off
+    QString backup;        // the copy a compaction makes first ("<path>--"), when one is there
+    QDateTime backupTime;  // when that copy was last written
+};
+
+// Looks beside `path` for what an interrupted compaction or repair left: its temporary files
+// are removed, provided no other program has the file open (a compaction or repair running
+// now holds it); a backup copy is never removed, only reported.
+Leftovers CleanLeftovers(const QString& path);
 
 // Rewrites `path` without wasted space: the file is copied to `backup`, compacted into a
 // temporary file beside it, the result checked (it opens, passes the integrity check,

@@ -8,12 +8,13 @@
 namespace PasswordVerifier {
 
 namespace {
-constexpr int kIterations = 2000;
+constexpr int kIterations = 2000;  // what this program writes
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
-// A verifier comes from the file, so its numbers are not trusted: a huge iteration count
-// would hang the open and a tiny hash would be easy to match.
-constexpr int kMaxIterations = 1000000;
+// A verifier comes from the file, so its numbers are not trusted: a huge count would only
+// stall the open, and a tiny hash would be easy to match. The bound leaves room for the
+// published test vectors (4096) and costs a few milliseconds at most.
+constexpr int kMaxIterations = 10000;
 constexpr int kMinHashBytes = 16;
 const QLatin1String kScheme("pbkdf2-sha256");
 
@@ -66,7 +67,7 @@ QString makeVerifier(const QString& password)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
 }
 
-bool check(const QString& password, const QString& verifier)
+bool isWellFormed(const QString& verifier)
 {
     const QStringList parts = verifier.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != kScheme)
@@ -75,11 +76,18 @@ bool check(const QString& password, const QString& verifier)
     const int iterations = parts[1].toInt(&ok);
     if (!ok || iterations < 1 || iterations > kMaxIterations || !isHex(parts[2]) || !isHex(parts[3]))
         return false;
+    const qsizetype hashBytes = parts[3].size() / 2;
+    return hashBytes >= kMinHashBytes && hashBytes <= 64;
+}
+
+bool check(const QString& password, const QString& verifier)
+{
+    if (!isWellFormed(verifier))
+        return false;
+    const QStringList parts = verifier.split(QLatin1Char('$'));
     const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-    if (expected.size() < kMinHashBytes || expected.size() > 64)
-        return false;
-    return equalConstantTime(derive(password, salt, iterations, int(expected.size())), expected);
+    return equalConstantTime(derive(password, salt, parts[1].toInt(), int(expected.size())), expected);
 }
 
 }

@@ -12,6 +12,9 @@ QString defaultPassword();
 
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" for the password, with a fresh salt.
 QString makeVerifier(const QString& password);
+// True when the verifier has the form this program writes, with an iteration count within a
+// few times what it uses: a file claiming more is not one of ours, and would only stall the open.
+bool isWellFormed(const QString& verifier);
 // True when the password matches the verifier (false for a malformed verifier).
 bool check(const QString& password, const QString& verifier);
 

@@ -85,7 +85,9 @@ QHash<QString, QString> readMeta(sqlite3* db, const QString& path)
     if (!exists.step() || sqlite3_column_int(exists.get(), 0) == 0)
         throw notOurs(path);
 
-    Sql::Statement rows(db, QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?)")
+    // Read from the table itself: a damaged index of our bookkeeping must not make a file
+    // whose rows are all readable look like someone else's.
+    Sql::Statement rows(db, QStringLiteral("SELECT Name, Value FROM %1 NOT INDEXED WHERE Name IN (?, ?, ?)")
                                 .arg(Sql::quoteIdentifier(QLatin1String(Schema::kMetaTable))));
     rows.bindAll({QLatin1String(Schema::kFormatName), QLatin1String(Schema::kFormatVersionName),
                   QLatin1String(PasswordVerifier::kMetaName)});
@@ -176,6 +178,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         // change it must hear so now, not at its first save.
         if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
             throw readOnlyFile();
+        // Functions named in the file's own schema (views, triggers) never run: the file may
+        // come from anyone.
+        Sql::exec(db, "PRAGMA trusted_schema = OFF");
         // Deleting an invoice deletes its lines and payments.
         Sql::exec(db, "PRAGMA foreign_keys = ON");
         // Lists read years of invoices in index order: pages are read through a memory map
@@ -207,6 +212,8 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
                               .arg(path));
         // A file without a verifier has no password, as the engine's files always had.
         const auto verifier = meta.constFind(QLatin1String(PasswordVerifier::kMetaName));
+        if (verifier != meta.constEnd() && !PasswordVerifier::isWellFormed(verifier.value()))
+            throw notOurs(path);
         if (verifier != meta.constEnd() && !PasswordVerifier::check(passwordOf(connect), verifier.value()))
             throw DbError(DbErr::BadPassword, QStringLiteral("Not a valid password."));
     } catch (...) {

@@ -113,8 +113,8 @@ void CompanyDetailsWrite()
         }
         CompanyWorkspace->CommitTrans();
         began = false;
-        // The settings part, after the database's commit and never inside a transaction:
-        // written once, and only what changed.
+        // The settings part, after the database's commit and never inside a transaction
+        // (the settings file has a lock of its own): written once, and only what changed.
         const QString reports = QStringLiteral("REPORTS");
         SaveChanged({{QStringLiteral("SETTINGS"), QStringLiteral("TaxHeading"), c.TaxHeading},
                      {QStringLiteral("INVOICES"), QStringLiteral("InvoiceTitle"), c.InvoiceTitle},

@@ -1,15 +1,35 @@
 #include "SettingsStore.h"
 #include "AppError.h"
 #include "AppInfo.h"
+#include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSettings>
 #include <QStringList>
 
 namespace {
+// A writer holds the lock file only for the moment it writes, so one older than this was
+// left by a process that died while writing (QSettings itself would wait 30 seconds).
+constexpr int kStaleLockMs = 1000;
+
+void clearStaleLock(const QString& iniPath)
+{
+    const QString lockPath = iniPath + QStringLiteral(".lock");
+    if (!QFileInfo::exists(lockPath))
+        return;
+    QLockFile probe(lockPath);
+    probe.setStaleLockTime(kStaleLockMs);
+    if (probe.tryLock(kStaleLockMs + 200))
+        probe.unlock();
+}
+
 // A fresh QSettings per call: every reader sees what the last writer synced.
 struct Store
 {
-    Store() : settings(QSettings::IniFormat, QSettings::UserScope, AppInfo::exeName(), AppInfo::exeName()) {}
+    Store() : settings(QSettings::IniFormat, QSettings::UserScope, AppInfo::exeName(), AppInfo::exeName())
+    {
+        clearStaleLock(settings.fileName());
+    }
     QSettings settings;
 };
 

@@ -44,7 +44,8 @@ QStringList commandParts(const QString& commandLine)
 namespace System {
 bool FileExists(const QString& path)
 {
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    // Not a folder, device or named pipe: opening a pipe would wait for a writer for ever.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QFile f(path);
     return f.open(QIODevice::ReadOnly);

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Layout.h"
 #include "database/Maintenance.h"
 #include "database/PasswordVerifier.h"
 #include "database/Workspace.h"
@@ -68,9 +69,14 @@ QString errorText(const AppError& e, const char* between)
 QString tableLines(const QList<Maintenance::TableCount>& tables)
 {
     QStringList lines;
-    for (const Maintenance::TableCount& t : tables)
-        lines << QStringLiteral("%1: %2 saved, %3 lost")
-                     .arg(t.table, QLocale().toString(qlonglong(t.saved)), QLocale().toString(qlonglong(t.lost)));
+    for (const Maintenance::TableCount& t : tables) {
+        QString line = QStringLiteral("%1: %2 saved, %3 lost")
+                           .arg(t.table, QLocale().toString(qlonglong(t.saved)), QLocale().toString(qlonglong(t.lost)));
+        if (t.aside > 0)
+            line += QStringLiteral(", %1 kept aside in %2").arg(QLocale().toString(qlonglong(t.aside)),
+                                                               QLatin1String(Layout::kSalvageTable));
+        lines << line;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 }
@@ -329,11 +335,29 @@ bool FrmBrimlet::DatabaseSelect()
         if (chosen.isEmpty())
             return false;
         DatabaseSet(chosen);
+        LeftoversTell();
         return true;
     } catch (const AppError& e) {
         ErrorReport(errorText(e, " "));
         return false;
     }
+}
+
+void FrmBrimlet::LeftoversTell()
+{
+    const Maintenance::Leftovers found = Maintenance::CleanLeftovers(DatabasePath);
+    QStringList said;
+    if (!found.removed.isEmpty())
+        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
+                    + found.removed.join(QLatin1Char('\n'));
+    if (!found.backup.isEmpty())
+        said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "
+                               "open, that copy holds its contents from before the compaction; to use it, put it in "
+                               "the place of %1.")
+                    .arg(GetBasename(DatabasePath), found.backup,
+                         QLocale().toString(found.backupTime, QLocale::LongFormat));
+    if (!said.isEmpty())
+        UserInfo(said.join(QStringLiteral("\n\n")));
 }
 
 bool FrmBrimlet::DatabaseOpen()
@@ -395,11 +419,18 @@ bool FrmBrimlet::DatabaseRepair()
         if (!result.wasDamaged) {
             UserInfo(DatabasePath + QStringLiteral(" repaired successfully."));
         } else {
-            UserInfo(DatabasePath + QStringLiteral(" was damaged and has been rebuilt.\n")
+            QString why;
+            if (!result.layoutProblems.isEmpty())
+                why = QStringLiteral("It differed from a company file: ") + result.layoutProblems.join(QStringLiteral("; "))
+                      + QStringLiteral(".\n");
+            UserInfo(DatabasePath + QStringLiteral(" was damaged and has been rebuilt.\n") + why
                      + QStringLiteral("The damaged original was kept as ") + result.damagedCopy
                      + QStringLiteral(".\n\nRows saved and lost in each table:\n") + tableLines(result.tables)
                      + QStringLiteral("\n\nWhere the damage hides how many rows a table had, the number lost is "
-                                      "the least it can be."));
+                                      "the least it can be. Rows kept aside were read but could not take their "
+                                      "place (another row holds their number, or their values do not fit); "
+                                      "they are kept in the table %1 with their values.")
+                           .arg(QLatin1String(Layout::kSalvageTable)));
         }
         return true;
     } catch (const AppError& e) {

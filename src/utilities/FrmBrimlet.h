@@ -38,6 +38,9 @@ public:
     void DatabaseReport();
     // Makes `path` the selected database and remembers it, as a choice in the open dialog does.
     void DatabaseSet(const QString& path);
+    // Removes what an interrupted compaction or repair left beside the selected file and
+    // tells the user, with any backup copy kept and its date.
+    void LeftoversTell();
 
     void Initialize();
     void FormTitle();

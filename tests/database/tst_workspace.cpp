@@ -6,6 +6,7 @@
 #include "common/TestRegistry.h"
 #include "database/Workspace.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -25,7 +26,9 @@ enum Bad {
     WrongFormatRow,
     NewerFormat,
     GarbageAfterHeader,
-    DamagedSchemaPage
+    DamagedSchemaPage,
+    HugeIterationCount,
+    Folder
 };
 
 QByteArray randomBytes(int size, quint32 seed)
@@ -122,6 +125,16 @@ private:
             const QString copy = freshCopy();
             return writeBytes(copy, QByteArray(3000, char(0xA5)), 100) ? copy : QString();
         }
+        case HugeIterationCount: {
+            // The verifier of the right password, but claiming a million rounds of hashing.
+            const QString copy = freshCopy();
+            return rawExec(copy, "UPDATE TavrelMeta SET Value = replace(Value, 'sha256$2000$', 'sha256$1000000$') "
+                                 "WHERE Name = 'PasswordVerifier'")
+                       ? copy
+                       : QString();
+        }
+        case Folder:
+            return QDir().mkpath(path) ? path : QString();
         }
         return QString();
     }
@@ -173,6 +186,9 @@ private slots:
         QTest::newRow("newer format version") << int(NewerFormat) << QList<long>{DbErr::NotCompanyDatabase};
         QTest::newRow("garbage after a valid header") << int(GarbageAfterHeader) << QList<long>{SQLITE_CORRUPT, SQLITE_NOTADB};
         QTest::newRow("damaged schema page") << int(DamagedSchemaPage) << QList<long>{SQLITE_CORRUPT, SQLITE_NOTADB};
+        QTest::newRow("verifier claiming a million iterations") << int(HugeIterationCount)
+                                                                << QList<long>{DbErr::NotCompanyDatabase};
+        QTest::newRow("folder named like a company file") << int(Folder) << QList<long>{DbErr::FileNotFound};
     }
 
     // A file that is not a company database is refused with a reason, and left as it was:
@@ -201,6 +217,29 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), existed);
         QCOMPARE(fileBytes(path), before);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+
+    // The open reads its bookkeeping rows from their table: a damaged index of them does not
+    // make a readable file look like someone else's.
+    void damagedIndexOfBookkeepingDoesNotHideTheFile()
+    {
+        const QString path = freshCopy();
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                                "WHERE name = 'sqlite_autoindex_TavrelMeta_1'", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        const int page = sqlite3_column_int(stmt, 0);
+        const int pageSize = sqlite3_column_int(stmt, 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        QVERIFY(page > 1);
+        QVERIFY(writeBytes(path, QByteArray(pageSize, char(0xA5)), qint64(page - 1) * pageSize));
+
+        auto db = m_ws->OpenDatabase(path, false, true, connectString());
+        QVERIFY(db->isOpen());
+        QCOMPARE(scalar(*db, QStringLiteral("SELECT count(*) FROM Customers")), 0LL);
     }
 
     void passwordIsChecked_data()

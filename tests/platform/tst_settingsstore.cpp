@@ -2,7 +2,9 @@
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/SettingsStore.h"
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -74,6 +76,33 @@ private slots:
             QCOMPARE(e.number(), 5L);
             QCOMPARE(e.description(), QString("Invalid procedure call or argument"));
         }
+    }
+
+    // A lock file left by a process that died while writing is cleared at the next use of
+    // the store, instead of holding every later write for half a minute.
+    void lockLeftByDeadProcessIsCleared_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("empty, as a killed process leaves it") << QByteArray();
+        QTest::newRow("naming a process that has ended") << QByteArray("2147483646\nTavrel\nnowhere\n");
+    }
+
+    void lockLeftByDeadProcessIsCleared()
+    {
+        QFETCH(QByteArray, lock);
+        SettingsStore::SaveSetting(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("before"));
+        const QString lockPath = SettingsStore::filePath() + QStringLiteral(".lock");
+        {
+            QFile f(lockPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(lock);
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-2), QFileDevice::FileModificationTime));
+        }
+
+        QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Test"), QStringLiteral("Key")), QStringLiteral("before"));
+        QVERIFY(!QFileInfo::exists(lockPath));
+        SettingsStore::SaveSetting(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("after"));
+        QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Test"), QStringLiteral("Key")), QStringLiteral("after"));
     }
 
     void numbersAndBooleans_data()

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace UtilityFixture {
@@ -123,6 +124,99 @@ inline QMap<QString, QStringList> dump(const QString& path)
         all.insert(table, rows);
     }
     return all;
+}
+
+// The rows of every company table a plain scan returns before it meets any damage, as
+// another tool reading the file would see them. Where damage to the table's definition has
+// made its key an ordinary column, that column reads NULL; it stands for the row's key.
+// Where it has split a column in two, the rows read one value more than they hold: a NULL
+// past the columns of a company table, which is left out.
+inline QMap<QString, QStringList> plainRead(const QString& path)
+{
+    RawDb db(path);
+    sqlite3* layout = nullptr;
+    sqlite3_open(":memory:", &layout);
+    sqlite3_exec(layout, Schema::sql().toUtf8().constData(), nullptr, nullptr, nullptr);
+    QMap<QString, QStringList> all;
+    for (const QString& table : Schema::tables()) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(layout, QStringLiteral("SELECT * FROM %1").arg(quoted(table)).toUtf8().constData(), -1,
+                           &stmt, nullptr);
+        const int width = 1 + sqlite3_column_count(stmt);
+        sqlite3_finalize(stmt);
+        QStringList rows;
+        db.rows(QStringLiteral("SELECT rowid, * FROM %1").arg(quoted(table)), rows);
+        for (QString& row : rows) {
+            QStringList values = row.split(QLatin1Char('|'));
+            while (values.size() > width && values.last() == QLatin1String("null"))
+                values.removeLast();
+            row = values.join(QLatin1Char('|'));
+        }
+        if (table != QLatin1String("Company Details")) {
+            for (QString& row : rows) {
+                QStringList values = row.split(QLatin1Char('|'));
+                if (values.size() > 1 && values.at(1) == QLatin1String("null")) {
+                    values[1] = values.at(0);
+                    row = values.join(QLatin1Char('|'));
+                }
+            }
+        }
+        all.insert(table, rows);
+    }
+    sqlite3_close(layout);
+    return all;
+}
+
+// A row as its numbers mean: 2000 stored as a whole number and as a real are one value
+// (which of the two a read gives depends on the column's declared type, which damage can
+// change). Trailing NULLs hold nothing and are left out: a definition damaged into fewer
+// columns reads fewer values than the rebuilt table has.
+inline QString byValue(const QString& row)
+{
+    QStringList values = row.split(QLatin1Char('|'));
+    while (values.size() > 1 && values.last() == QLatin1String("null"))
+        values.removeLast();
+    for (QString& v : values) {
+        if (!v.startsWith(QLatin1String("r:")))
+            continue;
+        bool ok = false;
+        const double d = v.mid(2).toDouble(&ok);
+        if (ok && d == std::floor(d) && std::fabs(d) < 9.0e15)
+            v = QStringLiteral("i:%1").arg(qint64(d));
+    }
+    return values.join(QLatin1Char('|'));
+}
+
+// The rows of `before` (a plain read) that the file at `path` no longer holds: neither in
+// their table, value for value, nor kept aside under their table and key in the table of
+// salvaged rows. A row read twice, value for value, is one row. As "table: row".
+inline QStringList rowsLost(const QMap<QString, QStringList>& before, const QString& path)
+{
+    auto after = dump(path);
+    for (QStringList& rows : after)
+        for (QString& row : rows)
+            row = byValue(row);
+    RawDb db(path);
+    QStringList gone;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QMap<QString, int> aside;  // key -> rows of the table kept aside under it
+        QStringList keys;
+        db.rows(QStringLiteral("SELECT RowKey FROM SalvagedRows WHERE TableName = ?"), keys, {it.key()});
+        for (const QString& k : std::as_const(keys))
+            ++aside[k];
+        QStringList distinct = it.value();
+        distinct.removeDuplicates();
+        for (const QString& row : std::as_const(distinct)) {
+            if (after.value(it.key()).contains(byValue(row)))
+                continue;
+            const QString key = row.section(QLatin1Char('|'), 0, 0);
+            if (aside.value(key) > 0)
+                --aside[key];
+            else
+                gone << it.key() + QStringLiteral(": ") + row;
+        }
+    }
+    return gone;
 }
 
 struct LeafPage

@@ -1,5 +1,6 @@
 #include "CompanyDatabase.h"
 #include "database/DbError.h"
+#include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
@@ -37,10 +38,17 @@ QString invoicesViewSql() { return QStringLiteral("SELECT * FROM Invoices order 
 Opened open(const QString& path)
 {
     Opened o;
-    o.workspace = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
-    o.db = o.workspace->OpenDatabase(path, true, false,
-                                     QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
-    o.hasCompanyDetails = CompanyDetailsRead(*o.db, o.details);
+    try {
+        o.workspace = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+        o.db = o.workspace->OpenDatabase(path, true, false,
+                                         QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+        // Found now, before anything is typed into a damaged file or one whose triggers
+        // would run on the first save.
+        OpenCheck::requireSound(*o.db);
+        o.hasCompanyDetails = CompanyDetailsRead(*o.db, o.details);
+    } catch (const DbError& e) {
+        throw OpenCheck::explain(e, path);
+    }
     if (!o.hasCompanyDetails)
         return o;
     // The lists are checked now and read when first used: every window requeries them
@@ -89,10 +97,12 @@ Database& openDb()
 
 bool isCompanyDatabaseFile(const QString& path)
 {
-    if (path.isEmpty())
+    // Only a regular file (or a link to one) is opened: a folder, a device or a named pipe
+    // is not a company database, and opening a pipe would wait for a writer for ever.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly))
         return false;
     return path.right(3).toUpper() == QLatin1String("TVL");
 }

@@ -1,0 +1,119 @@
+#include "OpenCheck.h"
+#include "Database.h"
+#include "Layout.h"
+#include "Schema.h"
+#include "SqliteSupport.h"
+#include <QFileInfo>
+
+namespace {
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString damaged(const QString& path)
+{
+    return QStringLiteral("The company file '%1' is damaged. Nothing was opened or saved. Close it here and use "
+                          "Brimlet's Repair on it, then open it again.")
+        .arg(nameOf(path));
+}
+
+// The engine's findings for the check's statement; throws DbError(SQLITE_CORRUPT) on any.
+void check(sqlite3* db, const QString& sql, const QString& path)
+{
+    try {
+        Sql::Statement stmt(db, sql);
+        while (stmt.step()) {
+            const char* line = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+            if (!line || qstrcmp(line, "ok") != 0)
+                throw DbError(SQLITE_CORRUPT, damaged(path));
+        }
+    } catch (const DbError& e) {
+        if ((e.number() & 0xff) == SQLITE_CORRUPT || (e.number() & 0xff) == SQLITE_NOTADB
+            || (e.number() & 0xff) == SQLITE_IOERR)
+            throw DbError(SQLITE_CORRUPT, damaged(path));
+        throw;
+    }
+}
+}
+
+namespace OpenCheck {
+
+void requireSound(Database& db)
+{
+    sqlite3* h = db.handle();
+    QStringList problems;
+    try {
+        problems = Layout::problems(h);
+    } catch (const DbError&) {
+        throw DbError(SQLITE_CORRUPT, damaged(db.path()));
+    }
+    if (!problems.isEmpty())
+        throw DbError(DbErr::NotCompanyDatabase,
+                      QStringLiteral("The company file '%1' is damaged or was changed by another program (%2), so "
+                                     "Tavrel will not work with it. Use Brimlet's Repair on it, then open it again.")
+                          .arg(nameOf(db.path()), problems.join(QStringLiteral("; "))));
+    const qint64 size = QFileInfo(db.path()).size();
+    if (size <= kWholeCheckBytes) {
+        check(h, QStringLiteral("PRAGMA integrity_check"), db.path());
+        return;
+    }
+    if (size <= kFullCheckBytes) {
+        check(h, QStringLiteral("PRAGMA quick_check"), db.path());
+        return;
+    }
+    for (const char* table : {"TavrelMeta", "Company Details", "PaymentTerms", "Addresses", "Customers", "Products"})
+        check(h, QStringLiteral("PRAGMA quick_check(%1)").arg(Sql::quoteIdentifier(QLatin1String(table))), db.path());
+}
+
+DbError explain(const DbError& e, const QString& path)
+{
+    const QString name = nameOf(path);
+    const QString desc = e.description();
+    const auto told = [&](const QString& text) { return DbError(e.number(), text); };
+    // Messages this layer already wrote for the user stand as they are.
+    if (desc.contains(name) && desc.contains(QLatin1String("Brimlet")))
+        return e;
+    switch (e.number()) {
+    case DbErr::FileNotFound:
+        return told(QStringLiteral("The company file '%1' was not found, or it is not a file. Choose an existing "
+                                   "company file (.tvl).")
+                        .arg(path));
+    case DbErr::NotCompanyDatabase:
+        if (desc.contains(QLatin1String("newer version")))
+            return told(QStringLiteral("The company file '%1' was made by a newer version of Tavrel. Open it with "
+                                       "that version, or install it here.")
+                            .arg(name));
+        return told(QStringLiteral("The file '%1' is not a Tavrel company file. Choose a company file (.tvl) made "
+                                   "by Tavrel.")
+                        .arg(name));
+    case DbErr::BadPassword:
+        return told(QStringLiteral("The company file '%1' was made with another database password than the one "
+                                   "set here. Set that password, or open another company file.")
+                        .arg(name));
+    case DbErr::ReadOnly:
+        return told(QStringLiteral("The company file '%1' is read-only, so nothing could be saved in it. Make it "
+                                   "writable (or copy it to a folder of your own), then open it again.")
+                        .arg(name));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return told(QStringLiteral("The company file '%1' is in use by another program (Brimlet, or Tavrel "
+                                   "running elsewhere). Close it there, then open it again.")
+                        .arg(name));
+    case SQLITE_NOTADB:
+        return told(QStringLiteral("The file '%1' is not a Tavrel company file, or its first page is damaged "
+                                   "beyond repair. Choose a company file (.tvl) made by Tavrel.")
+                        .arg(name));
+    case SQLITE_CORRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // "unsupported file format", "malformed database schema"
+    case SQLITE_RANGE:
+        return told(damaged(path));
+    case SQLITE_CANTOPEN:
+        return told(QStringLiteral("The company file '%1' could not be opened: the folder or the file cannot be "
+                                   "read. Check that you may read and write it, then open it again.")
+                        .arg(name));
+    default:
+        return told(QStringLiteral("The company file '%1' could not be opened (%2).").arg(name, desc));
+    }
+}
+}

@@ -1,0 +1,313 @@
+// Repair of files damaged in the ways disks and people damage them: cut short, with a
+// row's key overwritten, with our own bookkeeping damaged. Whatever a plain read of the
+// damaged file returns must come through the repair.
+#include "UtilityFixture.h"
+#include "common/Fixtures.h"
+#include "common/TestRegistry.h"
+#include "database/DbError.h"
+#include "database/Maintenance.h"
+#include "database/OpenCheck.h"
+#include "database/PasswordVerifier.h"
+#include "database/Schema.h"
+#include "database/Workspace.h"
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <optional>
+#include <QtTest>
+
+using namespace UtilityFixture;
+
+namespace {
+
+bool opensAsCompany(const QString& path)
+{
+    try {
+        auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QStringLiteral("admin"), QString());
+        return ws->OpenDatabase(path, true, false, QStringLiteral(";pwd=") + PasswordVerifier::defaultPassword())
+            ->isOpen();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// Reads a SQLite varint at `at`; `length` gets its size in bytes.
+qint64 varint(const QByteArray& b, qsizetype at, int& length)
+{
+    qint64 v = 0;
+    for (length = 1; length <= 8; ++length) {
+        const auto byte = static_cast<unsigned char>(b.at(at + length - 1));
+        v = (v << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return v;
+    }
+    return (v << 8) | static_cast<unsigned char>(b.at(at + 8));
+}
+
+// Where the key of cell `cell` of a table's leaf page lies in the file, and the key.
+struct CellKey
+{
+    qint64 offset = -1;
+    qint64 rowid = 0;
+    int length = 0;
+};
+
+CellKey cellKey(const QByteArray& file, int page, int pageSize, int cell)
+{
+    const qsizetype base = qsizetype(page - 1) * pageSize;
+    const auto u16 = [&](qsizetype at) {
+        return (static_cast<unsigned char>(file.at(at)) << 8) | static_cast<unsigned char>(file.at(at + 1));
+    };
+    const qsizetype cellAt = base + u16(base + 8 + 2 * cell);
+    int payloadLength = 0;
+    varint(file, cellAt, payloadLength);
+    CellKey key;
+    key.offset = cellAt + payloadLength;
+    key.rowid = varint(file, key.offset, key.length);
+    return key;
+}
+
+void writeSchemaChange(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+// Why Tavrel would refuse the file; empty when it opens it.
+QString openProblem(const QString& path)
+{
+    try {
+        auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QStringLiteral("admin"), QString());
+        auto db = ws->OpenDatabase(path, true, false, QStringLiteral(";pwd=") + PasswordVerifier::defaultPassword());
+        OpenCheck::requireSound(*db);
+        return QString();
+    } catch (const DbError& e) {
+        return e.description();
+    }
+}
+
+int pageSizeOf(const QString& path) { return int(RawDb(path).number(QStringLiteral("PRAGMA page_size"))); }
+
+// The page number of the first page of `kind` ("internal", "leaf") that belongs to `table`.
+int pageOf(const QString& path, const QString& table, const QString& kind)
+{
+    return int(RawDb(path).number(
+        QStringLiteral("SELECT min(pageno) FROM dbstat WHERE name = ? AND pagetype = ?"), {table, kind}));
+}
+}
+
+class TestHostileRepair : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString sampleCopy() { return Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cutShortFileIsRepairedWithEveryReadableRow_data()
+    {
+        QTest::addColumn<QString>("where");
+        // The sample cut there once sent the repair round in circles for ever.
+        QTest::newRow("five eighths into the invoices' page") << QStringLiteral("invoices");
+        QTest::newRow("mid-page before the lines' interior page") << QStringLiteral("before interior");
+        QTest::newRow("mid-page just after the lines' interior page") << QStringLiteral("after interior");
+        QTest::newRow("in the last page") << QStringLiteral("last page");
+    }
+
+    void cutShortFileIsRepairedWithEveryReadableRow()
+    {
+        QFETCH(QString, where);
+        const QString path = sampleCopy();
+        const int pageSize = pageSizeOf(path);
+        const int interior = pageOf(path, QStringLiteral("Invoice Details"), QStringLiteral("internal"));
+        QVERIFY2(interior > 1, "the sample's invoice lines no longer span several pages");
+        const qint64 size = QFileInfo(path).size();
+        const int invoices = pageOf(path, QStringLiteral("Invoices"), QStringLiteral("leaf"));
+        const qint64 cut = where == QLatin1String("invoices")          ? qint64(invoices - 1) * pageSize + pageSize * 5 / 8
+                           : where == QLatin1String("before interior") ? qint64(interior - 1) * pageSize - pageSize / 2
+                           : where == QLatin1String("after interior") ? qint64(interior) * pageSize + pageSize / 2
+                                                                       : size - pageSize / 2;
+        QVERIFY(QFile::resize(path, cut));
+        const auto readable = plainRead(path);
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        const QStringList gone = rowsLost(readable, path);
+        QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        QVERIFY(opensAsCompany(path));
+    }
+
+    // A damaged key that repeats the key of a sound row: the sound row keeps its place, the
+    // damaged one is kept aside, and nothing a plain read returns is dropped.
+    void duplicateKeyNeverReplacesSoundRow()
+    {
+        const QString path = sampleCopy();
+        const QString table = QStringLiteral("Invoice Details");
+        const int pageSize = pageSizeOf(path);
+        const int page = pageOf(path, table, QStringLiteral("leaf"));
+        const auto original = dump(path);
+        QByteArray file = fileBytes(path);
+
+        // The first cell's key becomes the key of the first later row of another invoice.
+        const CellKey first = cellKey(file, page, pageSize, 0);
+        RawDb raw(path);
+        const qint64 invoiceOfFirst =
+            raw.number(QStringLiteral("SELECT InvoiceId FROM \"Invoice Details\" WHERE rowid = ?"), {first.rowid});
+        CellKey other;
+        for (int cell = 1; other.offset < 0; ++cell) {
+            const CellKey k = cellKey(file, page, pageSize, cell);
+            if (raw.number(QStringLiteral("SELECT InvoiceId FROM \"Invoice Details\" WHERE rowid = ?"), {k.rowid})
+                != invoiceOfFirst)
+                other = k;
+        }
+        QVERIFY(first.length == 1 && other.length == 1);
+        file[first.offset] = char(other.rowid);
+        QVERIFY(writeBytes(path, file.mid(first.offset, 1), first.offset));
+        const auto readable = plainRead(path);
+        QStringList genuine;
+        QVERIFY(raw.rows(QStringLiteral("SELECT rowid, * FROM \"Invoice Details\" WHERE rowid = ?"), genuine,
+                         {other.rowid}));
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        const QString genuineRow = original.value(table).filter(QRegularExpression(
+            QStringLiteral("^i:%1\\|").arg(other.rowid))).value(0);
+        QVERIFY(!genuineRow.isEmpty());
+        QVERIFY2(dump(path).value(table).contains(genuineRow), qPrintable(genuineRow));
+        QStringList aside;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT TableName, RowKey, json_extract(RowValues, '$.InvoiceId') "
+                                                "FROM SalvagedRows"),
+                                 aside));
+        QCOMPARE(aside, QStringList{QStringLiteral("t:%1|i:%2|i:%3").arg(table).arg(other.rowid).arg(invoiceOfFirst)});
+        for (const Maintenance::TableCount& t : r.tables)
+            QCOMPARE(t.aside, t.table == table ? 1L : 0L);
+        const QStringList gone = rowsLost(readable, path);
+        QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+    }
+
+    // Files SQLite itself finds sound or readable, but that Tavrel cannot or must not work
+    // with, are rebuilt from the company layout with every row.
+    void rebuiltIntoWhatTavrelOpens_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("index of the bookkeeping rows overwritten") << QStringLiteral("meta index");
+        QTest::newRow("column renamed by one flipped bit") << QStringLiteral("renamed column");
+        QTest::newRow("key column split in two by one changed byte") << QStringLiteral("split column");
+        QTest::newRow("trigger planted") << QStringLiteral("trigger");
+        QTest::newRow("view planted") << QStringLiteral("view");
+        QTest::newRow("foreign table added") << QStringLiteral("table");
+        QTest::newRow("index dropped") << QStringLiteral("no index");
+    }
+
+    void rebuiltIntoWhatTavrelOpens()
+    {
+        QFETCH(QString, kind);
+        const QString path = sampleCopy();
+        const auto original = dump(path);
+        if (kind == QLatin1String("meta index")) {
+            const int page = pageOf(path, QStringLiteral("sqlite_autoindex_TavrelMeta_1"), QStringLiteral("leaf"));
+            const int pageSize = pageSizeOf(path);
+            QVERIFY(page > 1);
+            QVERIFY(writeBytes(path, QByteArray(pageSize, char(0xA5)), qint64(page - 1) * pageSize));
+        } else if (kind == QLatin1String("renamed column")) {
+            QByteArray file = fileBytes(path);
+            const qsizetype at = file.indexOf("InvoiceMsgLine3");
+            QVERIFY(at > 0);
+            QVERIFY(writeBytes(path, QByteArray(1, char(file.at(at + 6) ^ 0x01)), at + 6));  // 'e' -> 'd'
+        } else if (kind == QLatin1String("split column")) {
+            // "AddressID INTEGER PRIMARY KEY" becomes "AddressID INTEG,R PRIMARY KEY": a column
+            // more, and every later name one place off the values.
+            QByteArray file = fileBytes(path);
+            const qsizetype at = file.indexOf("INTEGER PRIMARY KEY,\n    contactname");
+            QVERIFY(at > 0);
+            QVERIFY(writeBytes(path, QByteArray(","), at + 5));
+        } else if (kind == QLatin1String("trigger")) {
+            writeSchemaChange(path, QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON Invoices BEGIN DELETE FROM "
+                                                   "Customers; END"));
+        } else if (kind == QLatin1String("view")) {
+            writeSchemaChange(path, QStringLiteral("CREATE VIEW Everyone AS SELECT * FROM Customers"));
+        } else if (kind == QLatin1String("table")) {
+            writeSchemaChange(path, QStringLiteral("CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Text TEXT)"));
+        } else {
+            writeSchemaChange(path, QStringLiteral("DROP INDEX InvoicesByDate"));
+        }
+        QVERIFY(!openProblem(path).isEmpty());
+        const auto readable = plainRead(path);
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        const QStringList gone = rowsLost(readable, path);
+        QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        // Every company row, bookkeeping aside, is as it was.
+        auto after = dump(path);
+        auto before = original;
+        after.remove(QLatin1String(Schema::kMetaTable));
+        before.remove(QLatin1String(Schema::kMetaTable));
+        QCOMPARE(after, before);
+        for (const Maintenance::TableCount& t : r.tables)
+            QVERIFY2(t.lost == 0 && t.aside == 0, qPrintable(t.table));
+    }
+
+    // What an interrupted compaction or repair left beside the file: its temporary files go,
+    // unless the file is in use (that work may still be going on); a backup copy stays and
+    // is reported with its date.
+    void leftoversOfInterruptedWork_data()
+    {
+        QTest::addColumn<bool>("inUse");
+        QTest::newRow("file free") << false;
+        QTest::newRow("file held by another program") << true;
+    }
+
+    void leftoversOfInterruptedWork()
+    {
+        QFETCH(bool, inUse);
+        const QString path = sampleCopy();
+        const QByteArray company = fileBytes(path);
+        QStringList temporary{path + QStringLiteral(".compacting-a1b2c3"), path + QStringLiteral(".rebuilding-d4e5f6"),
+                              path + QStringLiteral(".rebuilding-d4e5f6-journal")};
+        for (const QString& t : std::as_const(temporary))
+            QVERIFY(writeBytes(t, QByteArray("half a file"), 0));
+        const QString backup = path + QStringLiteral("--");
+        QVERIFY(writeBytes(backup, company, 0));
+        const QDateTime written(QDate(2026, 3, 14), QTime(9, 26, 53));
+        {
+            QFile f(backup);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        std::optional<OtherProcessHold> hold;
+        if (inUse) {
+            hold.emplace(path);
+            QVERIFY(hold->holding());
+        }
+
+        const Maintenance::Leftovers found = Maintenance::CleanLeftovers(path);
+
+        QCOMPARE(found.backup, backup);
+        QCOMPARE(found.backupTime, written);
+        QStringList removed = found.removed;
+        removed.sort();
+        temporary.sort();
+        QCOMPARE(removed, inUse ? QStringList() : temporary);
+        for (const QString& t : std::as_const(temporary))
+            QCOMPARE(QFileInfo::exists(t), inUse);
+        QCOMPARE(fileBytes(path), company);
+        QCOMPARE(fileBytes(backup), company);
+    }
+};
+
+TAVREL_TEST(TestHostileRepair)
+#include "tst_hostilerepair.moc"
