@@ -5,6 +5,7 @@
 #include "FrmExport.h"
 #include "ReportFormat.h"
 #include "ReportPrint.h"
+#include "ReportTextView.h"
 #include "database/Recordset.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -154,12 +154,10 @@ void FrmReports::buildClientArea()
     panel->addLayout(buttons);
     area->addWidget(FraReports, 0, 0, Qt::AlignCenter);
 
-    TxtReport = new QPlainTextEdit(ClientArea);
-    TxtReport->setObjectName(QStringLiteral("TxtReport"));
     // Shown, never edited; long lines scroll sideways instead of wrapping.
-    TxtReport->setReadOnly(true);
-    TxtReport->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TxtReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    TxtReport = new ReportTextView(ClientArea);
+    TxtReport->setObjectName(QStringLiteral("TxtReport"));
+    TxtReport->setAccessibleName(QStringLiteral("Report"));
     TxtReport->hide();
     area->addWidget(TxtReport, 0, 0);
 
@@ -311,9 +309,9 @@ void FrmReports::ReportDisplay()
                     QString(), 0, QStringLiteral("RPT015"));
         return;
     }
+    TxtReport->setPlainText(QString::fromUtf8(file.readAll()));
     TxtReport->show();
     mnuExport->setEnabled(true);
-    TxtReport->setPlainText(QString::fromUtf8(file.readAll()));
     TxtReport->setFocus();
 }
 

@@ -11,7 +11,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QListWidget;
-class QPlainTextEdit;
+class ReportTextView;
 class QPushButton;
 class QToolBar;
 class QStatusBar;
@@ -82,7 +82,7 @@ private:
     QWidget* FraReports = nullptr;
     QListWidget* CboReports = nullptr;
     QCheckBox* ChkOpenItems = nullptr;
-    QPlainTextEdit* TxtReport = nullptr;
+    ReportTextView* TxtReport = nullptr;
     QAction* mnuPrint = nullptr;
     QAction* mnuPreview = nullptr;
     QAction* mnuNotepad = nullptr;

@@ -17,7 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include "reports/ReportTextView.h"
 #include <QtTest>
 #include <memory>
 
@@ -33,7 +33,7 @@ template <typename T> T* child(FrmReports& w, const char* name)
 QAction* action(FrmReports& w, const char* name) { return child<QAction>(w, name); }
 QListWidget* catalogue(FrmReports& w) { return child<QListWidget>(w, "CboReports"); }
 QComboBox* sortList(FrmReports& w) { return child<QComboBox>(w, "CboSrt"); }
-QPlainTextEdit* text(FrmReports& w) { return child<QPlainTextEdit>(w, "TxtReport"); }
+ReportTextView* text(FrmReports& w) { return child<ReportTextView>(w, "TxtReport"); }
 
 void sortBy(FrmReports& w, int index)
 {
