@@ -178,7 +178,6 @@ void FrmReports::LoadControls()
         m_loading = true;
         ReportType = SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), QStringLiteral("1")).trimmed();
         SortOrder = ReportQuery::sortOrderFromSetting(SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
-        TxtReport->setFont(ReportPrinting::fixedFont());
         for (int i = 0; i < kCatalogue.size(); ++i) {
             auto* item = new QListWidgetItem(kCatalogue.at(i), CboReports);
             item->setData(Qt::UserRole, i);
@@ -309,6 +308,9 @@ void FrmReports::ReportDisplay()
                     QString(), 0, QStringLiteral("RPT015"));
         return;
     }
+    // Set here, after the window's own font has been given to every control: the columns
+    // only line up in the fixed font.
+    TxtReport->setFont(ReportPrinting::fixedFont());
     TxtReport->setPlainText(QString::fromUtf8(file.readAll()));
     TxtReport->show();
     mnuExport->setEnabled(true);

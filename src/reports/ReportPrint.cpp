@@ -9,6 +9,8 @@
 #include "shell/FormParts.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 
 namespace ReportPrinting {
 
@@ -30,7 +32,15 @@ QFont fixedFont()
     QFont font = PrintSettings.FixedFont;
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    return font;
+    if (!font.family().isEmpty() && QFontInfo(font).fixedPitch())
+        return font;
+    // No family chosen, or one that is proportional: the columns only line up in a fixed one.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0)
+        fixed.setPointSizeF(font.pointSizeF());
+    fixed.setBold(font.bold());
+    fixed.setItalic(font.italic());
+    return fixed;
 }
 
 void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font, const QMarginsF& margins)
