@@ -4,6 +4,7 @@
 #include "shell/System.h"
 #include "frmAbout.h"
 #include "shell/CompanyWindows.h"
+#include "shell/DamagedCompany.h"
 #include "shell/FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
@@ -287,6 +288,7 @@ void frmMain::CompanyNameShow()
 bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
 {
     FormParts::WaitCursor busy;
+    DamagedCompany::reset();
     try {
         if (!System::FileExists(DBPath)) {
             if (!silent)
@@ -330,12 +332,20 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
         setCaptionOpen(false);
         GetUserSettings();
         MenusEnable(true);
+        DamagedCompany::watchCheck();
         return true;
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI013"));
         noDatabaseUnlessOpen();
         return false;
     }
+}
+
+void frmMain::CompanyClosed()
+{
+    noDatabaseUnlessOpen();
+    setWindowTitle(AppInfo::description() + QStringLiteral(" - Main Menu"));
+    findChild<QLabel*>(QStringLiteral("HELP"))->setText(QStringLiteral("No open database."));
 }
 
 void frmMain::noDatabaseUnlessOpen()

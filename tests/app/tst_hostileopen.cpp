@@ -8,9 +8,17 @@
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "masterdata/FrmPick.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
+#include "shell/DamagedCompany.h"
+#include "shell/Errors.h"
 #include "app/frmMain.h"
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
@@ -166,6 +174,52 @@ private slots:
         QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Good Company"));
         QCOMPARE(msgs->shown.size(), 1);
         QVERIFY2(msgs->last().prompt.contains(pipe), qPrintable(msgs->last().prompt));
+    }
+
+    // A file damaged after it opened: the first read that meets the damage tells the user
+    // once, by the file's name; the reads after it say nothing; the company closes with its
+    // windows and nothing is written to the file.
+    void damageFoundAtWorkClosesTheCompany()
+    {
+        const QString path = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("work.tvl"));
+        const int page = raw(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Customers'")).toInt();
+        const int pageSize = raw(path, QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(page > 1);
+        frmMain w(path);
+        w.show();
+        QVERIFY(CompanyDb);
+        QDialog other(&w);
+        other.show();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            f.write(QByteArray(64, char(0xA5)));
+        }
+        const QByteArray damaged = fileHash(path);
+
+        msgs->clear();
+        w.findChild<QAction*>(QStringLiteral("mnuCustomers"))->trigger();
+        // Every record a window goes on to read fails the same way.
+        for (int row = 0; row < 5; ++row) {
+            try {
+                CustomersView->Requery();
+            } catch (...) {
+                ErrorReport(QString(), QString(), 0, QStringLiteral("CUS001"));
+            }
+        }
+        QCOMPARE(msgs->shown.size(), 1);
+        const QString prompt = msgs->last().prompt;
+        QVERIFY2(prompt.contains(QLatin1String("'work.tvl' is damaged")), qPrintable(prompt));
+        QVERIFY2(prompt.contains(QLatin1String("Brimlet's Repair")), qPrintable(prompt));
+
+        QTRY_VERIFY(!CompanyDb);
+        QVERIFY(!other.isVisible());
+        QVERIFY(!DefaultPickIfMade() || !DefaultPickIfMade()->isVisible());
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("mnuInvoices"))->isEnabled());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("HELP"))->text(), QStringLiteral("No open database."));
+        QCOMPARE(msgs->shown.size(), 1);
+        QCOMPARE(fileHash(path), damaged);
+        DamagedCompany::reset();
     }
 };
 
