@@ -33,6 +33,10 @@ void OpenWithoutWholeCheck(benchmark::State& state)
         auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         auto db = openCompany(ws);
         benchmark::DoNotOptimize(OpenCheck::checkAtOpen(*db));
+        state.PauseTiming();
+        // Closing is not part of the open, in either benchmark.
+        db->Close();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(OpenWithoutWholeCheck)->Unit(benchmark::kMillisecond);

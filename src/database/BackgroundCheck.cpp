@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QUrl>
 #include <chrono>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 BackgroundCheck::BackgroundCheck(const QString& path)
 {
@@ -35,6 +38,8 @@ BackgroundCheck::State BackgroundCheck::waitFor(int ms) const
 
 void BackgroundCheck::run(const QByteArray& uri)
 {
+    // The user's own reads come first: on Linux a thread has a priority of its own.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
     State result = State::Sound;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
