@@ -5,6 +5,7 @@
 #include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/Database.h"
+#include "database/OpenCheck.h"
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
@@ -219,6 +220,36 @@ private slots:
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("HELP"))->text(), QStringLiteral("No open database."));
         QCOMPARE(msgs->shown.size(), 1);
         QCOMPARE(fileHash(path), damaged);
+        DamagedCompany::reset();
+    }
+
+    // A large file opens before its whole check has run; when that check then finds damage
+    // (here an index page, which nothing read at the open), the user is told once and the
+    // company closes, as when work meets the damage.
+    void damageFoundByTheCheckAfterOpen()
+    {
+        const QString path = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("big.tvl"));
+        // A long address makes the file larger than those checked whole at the open.
+        raw(path, QStringLiteral("UPDATE Addresses SET AddressLine2 = hex(zeroblob(4500000)) "
+                                 "WHERE rowid = (SELECT min(rowid) FROM Addresses)"));
+        QVERIFY(QFileInfo(path).size() > OpenCheck::kFullCheckBytes);
+        const int page = raw(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE type = 'index' AND "
+                                                  "tbl_name = 'Invoices' AND sql IS NOT NULL"))
+                             .toInt();
+        const int pageSize = raw(path, QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(page > 1);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            f.write(QByteArray(64, char(0xA5)));
+        }
+
+        frmMain w(path);
+        QVERIFY(CompanyDb);
+        QTRY_VERIFY_WITH_TIMEOUT(!CompanyDb, 30000);
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY2(msgs->last().prompt.contains(QLatin1String("'big.tvl' is damaged")), qPrintable(msgs->last().prompt));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("HELP"))->text(), QStringLiteral("No open database."));
         DamagedCompany::reset();
     }
 
