@@ -3,7 +3,9 @@
 #include "shell/Startup.h"
 #include "shell/System.h"
 #include "frmAbout.h"
+#include "shell/CompanyLeftovers.h"
 #include "shell/CompanyWindows.h"
+#include "shell/DamagedCompany.h"
 #include "shell/FormParts.h"
 #include "MainClientArea.h"
 #include "database/company/CompanyDatabase.h"
@@ -233,9 +235,11 @@ bool frmMain::CheckForDatabase()
         DatabasePath.clear();
         if (IsCompanyDatabaseFile(m_commandLine)) {
             DatabasePath = m_commandLine;
-        } else if (m_commandLine.right(3).toUpper() == QLatin1String("TVL")) {
-            // The user named a company database that is not there: say so before falling
-            // back to the last one used.
+        } else if (!m_commandLine.isEmpty() && m_commandLine != QLatin1String("-de")
+                   && (!QFileInfo(m_commandLine).isFile() || m_commandLine.right(3).toUpper() == QLatin1String("TVL"))) {
+            // The user named a file that is not there (or is a folder, a pipe, a link to
+            // nothing), or a company database that cannot be read: say so, as File > Open
+            // does, before falling back to the last one used.
             ErrorReport(QStringLiteral("Can't open database: ") + m_commandLine);
         }
         if (DatabasePath.isEmpty()) {
@@ -287,6 +291,7 @@ void frmMain::CompanyNameShow()
 bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
 {
     FormParts::WaitCursor busy;
+    DamagedCompany::reset();
     try {
         if (!System::FileExists(DBPath)) {
             if (!silent)
@@ -303,7 +308,26 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
                 return false;
             CompanyDatabase::closeAll();
         }
-        CompanyDatabase::Opened opened = CompanyDatabase::open(DBPath);
+        // Looked at before this program locks the file, so the temporary files of a compaction
+        // or repair that was cut off can go.
+        const Maintenance::Leftovers leftovers = CompanyLeftovers::clean(DBPath);
+        CompanyDatabase::Opened opened;
+        try {
+            opened = CompanyDatabase::open(DBPath);
+        } catch (const DbError& e) {
+            if (!CompanyLeftovers::backupMayHelp(leftovers, e))
+                throw;
+            const QString aside = CompanyLeftovers::offerRestore(leftovers, DBPath, e);
+            if (aside.isEmpty()) {
+                noDatabaseUnlessOpen();
+                return false;
+            }
+            if (!OpenCompanyDatabase(DBPath, silent))
+                return false;
+            UserInfo(QStringLiteral("%1 was replaced by its backup copy. The file that did not open is kept as %2.")
+                         .arg(QDir::toNativeSeparators(DBPath), QDir::toNativeSeparators(aside)));
+            return true;
+        }
         if (!opened.hasCompanyDetails) {
             ErrorReport(QStringLiteral("Cant find company data"));
             noDatabaseUnlessOpen();
@@ -330,12 +354,21 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
         setCaptionOpen(false);
         GetUserSettings();
         MenusEnable(true);
+        DamagedCompany::watchCheck();
+        CompanyLeftovers::tell(leftovers, DBPath);
         return true;
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI013"));
         noDatabaseUnlessOpen();
         return false;
     }
+}
+
+void frmMain::CompanyClosed()
+{
+    noDatabaseUnlessOpen();
+    setWindowTitle(AppInfo::description() + QStringLiteral(" - Main Menu"));
+    findChild<QLabel*>(QStringLiteral("HELP"))->setText(QStringLiteral("No open database."));
 }
 
 void frmMain::noDatabaseUnlessOpen()

@@ -33,6 +33,8 @@ public:
     void showLogo(const QPixmap& picture) override;
     // Shows the open company's name (caption and working area) as it now stands.
     void CompanyNameShow() override;
+    // The company was closed because its file showed damage.
+    void CompanyClosed() override;
     const QString& commandLine() const { return m_commandLine; }
 
 public slots:

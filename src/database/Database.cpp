@@ -1,10 +1,13 @@
 #include "Database.h"
+#include "BackgroundCheck.h"
 #include "DbError.h"
+#include "OpenCheck.h"
 #include "PasswordVerifier.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
 
+Database::Database() = default;
 Database::~Database() { Close(); }
 
 void Database::requireOpen() const
@@ -24,14 +27,46 @@ void Database::Close()
     m_recordsets.clear();
     for (Recordset* rs : recordsets)
         rs->detach();
+    m_check.reset();
+    Sql::unwatch(m_db);
     if (sqlite3_close(m_db) != SQLITE_OK)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
-void Database::Execute(const QString& sql, const QVariantList& params)
+void Database::checkInBackground()
 {
     requireOpen();
+    m_check = std::make_unique<BackgroundCheck>(m_path);
+}
+
+bool Database::checking() const { return m_check && m_check->state() == BackgroundCheck::State::Running; }
+
+bool Database::damaged() const
+{
+    return m_damaged || (m_db && Sql::damageSeen(m_db))
+        || (m_check && m_check->state() == BackgroundCheck::State::Damaged);
+}
+
+void Database::requireWritable()
+{
+    requireOpen();
+    if (m_check) {
+        // A save made just after opening waits a moment for the check rather than fail.
+        constexpr int kSaveWaitMs = 3000;
+        const BackgroundCheck::State state = m_check->waitFor(kSaveWaitMs);
+        if (state == BackgroundCheck::State::Running)
+            throw DbError(DbErr::SaveHeld, OpenCheck::stillChecking(m_path));
+        m_damaged = m_damaged || state == BackgroundCheck::State::Damaged;
+        m_check.reset();
+    }
+    if (damaged())
+        throw DbError(SQLITE_CORRUPT, OpenCheck::damagedAtWork(m_path));
+}
+
+void Database::Execute(const QString& sql, const QVariantList& params)
+{
+    requireWritable();
     const QByteArray text = sql.toUtf8();
     const char* next = text.constData();
     const char* const end = next + text.size();

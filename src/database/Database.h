@@ -7,6 +7,7 @@
 #include <memory>
 
 struct sqlite3;
+class BackgroundCheck;
 class Recordset;
 
 // One open company database file. SQL is SQLite's dialect with `?` parameters; every
@@ -38,6 +39,19 @@ public:
     // "Journal mode", "Schema version", "User version", then the TavrelMeta names.
     QList<QPair<QString, QString>> Properties();
 
+    // Runs the engine's whole integrity check of the file on a thread of its own; writes
+    // are held until it passes (a write waits a few seconds for it, then is refused with
+    // DbError(SaveHeld)). When it finds damage the file is taken as damaged.
+    void checkInBackground();
+    // True while that check runs.
+    bool checking() const;
+    // True once a statement on this file met damage (SQLITE_CORRUPT, SQLITE_NOTADB) or the
+    // check found some. A damaged file takes no more writes.
+    bool damaged() const;
+    // Throws DbError when the file may not be written now: SQLITE_CORRUPT when it is
+    // damaged, SaveHeld while its check still runs.
+    void requireWritable();
+
     void Close();
     bool isOpen() const;
     const QString& path() const { return m_path; }
@@ -46,7 +60,7 @@ public:
     std::shared_ptr<Workspace> workspace() const { return m_workspace.lock(); }
 
 private:
-    Database() = default;
+    Database();
     friend class Workspace;
     friend class Recordset;
     void requireOpen() const;
@@ -60,5 +74,7 @@ private:
     bool m_exclusive = false;
     bool m_readOnly = false;
     long m_recordsAffected = 0;
+    bool m_damaged = false;
+    std::unique_ptr<BackgroundCheck> m_check;
     std::weak_ptr<Workspace> m_workspace;
 };

@@ -1,8 +1,58 @@
 #include "DbError.h"
 #include "SqliteSupport.h"
 #include "Value.h"
+#include <mutex>
+#include <unordered_map>
 
 namespace Sql {
+
+namespace {
+struct Watched
+{
+    std::mutex mutex;
+    std::unordered_map<sqlite3*, bool> damaged;
+};
+Watched& watched()
+{
+    static Watched w;
+    return w;
+}
+
+void noteFailure(sqlite3* db, int rc)
+{
+    if (!db || !showsDamage(rc))
+        return;
+    Watched& w = watched();
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    const auto it = w.damaged.find(db);
+    if (it != w.damaged.end())
+        it->second = true;
+}
+}
+
+bool showsDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+void watch(sqlite3* db)
+{
+    Watched& w = watched();
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    w.damaged[db] = false;
+}
+
+void unwatch(sqlite3* db)
+{
+    Watched& w = watched();
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    w.damaged.erase(db);
+}
+
+bool damageSeen(sqlite3* db)
+{
+    Watched& w = watched();
+    const std::lock_guard<std::mutex> lock(w.mutex);
+    const auto it = w.damaged.find(db);
+    return it != w.damaged.end() && it->second;
+}
 
 DbError error(sqlite3* db)
 {
@@ -13,6 +63,7 @@ DbError error(sqlite3* db)
 DbError error(sqlite3* db, int rc)
 {
     const int primary = rc & 0xff;
+    noteFailure(db, primary);
     // The handle's message belongs to its last failure, which may not be this one.
     const char* msg = (db && (sqlite3_errcode(db) & 0xff) == primary) ? sqlite3_errmsg(db) : sqlite3_errstr(primary);
     return DbError(primary, QString::fromUtf8(msg));
@@ -84,6 +135,7 @@ void exec(sqlite3* db, const char* sql)
     if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(message);
+        noteFailure(db, rc);
         throw DbError(rc & 0xff, text);
     }
 }

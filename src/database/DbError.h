@@ -25,4 +25,9 @@ constexpr long NoKey = 3251;               // "Operation is not supported for th
 constexpr long TransactionState = 3034;    // "You tried to commit or rollback without first beginning a transaction."
 constexpr long RecordDeleted = 3167;       // "Record is deleted." (by someone else, before Update)
 constexpr long DatabaseExists = 3204;      // "Database '<path>' already exists."
+constexpr long SaveHeld = 3046;            // "Could not save; the file is still being checked."
+
+// True for the engine's numbers that mean the file itself is damaged (SQLITE_CORRUPT 11,
+// SQLITE_NOTADB 26).
+inline bool showsDamage(long number) { return number == 11 || number == 26; }
 }

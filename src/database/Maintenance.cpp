@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Layout.h"
+#include "OpenCheck.h"
 #include "PasswordVerifier.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
@@ -13,10 +14,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -728,6 +731,41 @@ Leftovers CleanLeftovers(const QString& path)
     return found;
 }
 
+QString describeLeftovers(const Leftovers& found, const QString& path)
+{
+    QStringList said;
+    if (!found.removed.isEmpty())
+        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
+                    + found.removed.join(QLatin1Char('\n'));
+    if (!found.backup.isEmpty())
+        said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "
+                               "open, that copy holds its contents from before the compaction; to use it, put it in "
+                               "the place of %1.")
+                    .arg(QFileInfo(path).fileName(), found.backup,
+                         QLocale().toString(found.backupTime, QLocale::LongFormat));
+    return said.join(QStringLiteral("\n\n"));
+}
+
+QString RestoreBackup(const QString& path, const QString& backup)
+{
+    if (!QFileInfo(backup).isFile())
+        throw AppError(53, QStringLiteral("File not found: %1").arg(backup));
+    const QString aside = damagedNameFor(path);
+    if (::rename(native(path).constData(), native(aside).constData()) != 0)
+        throw AppError(75, QStringLiteral("'%1' could not be kept aside as '%2' (%3), so the backup copy was not put "
+                                          "in its place. Nothing was changed.")
+                               .arg(path, aside, errnoText()));
+    if (::rename(native(backup).constData(), native(path).constData()) != 0) {
+        const QString why = errnoText();
+        ::rename(native(aside).constData(), native(path).constData());
+        throw AppError(75, QStringLiteral("The backup copy '%1' could not be put in the place of '%2' (%3). Nothing "
+                                          "was changed.")
+                               .arg(backup, path, why));
+    }
+    syncPath(QFileInfo(path).absolutePath(), true);
+    return aside;
+}
+
 void CompactDatabase(const QString& path, const QString& backup, const QString& password)
 {
     // Anything wrong at the open (missing, locked, not a company database, wrong password,
@@ -737,11 +775,8 @@ void CompactDatabase(const QString& path, const QString& backup, const QString& 
     try {
         source = ws->OpenDatabase(path, false, false, connectFor(password));
     } catch (const DbError& e) {
-        if ((e.number() & 0xff) != SQLITE_CORRUPT)
-            throw;
-        throw DbError(e.number(), QStringLiteral("Compacting '%1' failed: %2. The database was not changed. The "
-                                                 "database is damaged: repair it first.")
-                                      .arg(path, e.description()));
+        // A file refused at the open is told as Tavrel tells it: what is wrong, what to do.
+        throw OpenCheck::explain(e, path);
     }
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         throw DbError(SQLITE_MISUSE, QStringLiteral("The backup copy cannot be the database itself."));
@@ -829,14 +864,14 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         src = source->handle();
     } catch (const DbError& e) {
         if ((e.number() & 0xff) != SQLITE_CORRUPT)
-            throw;
+            throw OpenCheck::explain(e, path);
         // SQLite refuses outright a file shorter than its header says (a copy cut off
         // part-way); read as much of it as there is.
         salvage.emplace(path, SQLITE_OPEN_READONLY);
         src = salvage->get();
         Sql::exec(src, "PRAGMA writable_schema = ON");
         if (!isOurs(src, password))
-            throw;
+            throw DbError(e.number(), OpenCheck::explain(DbError(SQLITE_NOTADB, e.description()), path).description());
     }
     // The same connection reads everything, inside one read transaction that keeps other
     // programs from changing the file until the rebuilt one is in place.

@@ -35,6 +35,13 @@ struct Leftovers
 // are removed, provided no other program has the file open (a compaction or repair running
 // now holds it); a backup copy is never removed, only reported.
 Leftovers CleanLeftovers(const QString& path);
+// What the user is told of them: the temporary files removed, and a backup copy kept with
+// its date. Empty when there was nothing.
+QString describeLeftovers(const Leftovers& found, const QString& path);
+// Puts the backup copy `backup` in the place of `path`, which is kept aside first as
+// "<path>.damaged-YYYYMMDD-HHMMSS"; returns that name. The copy itself is moved, so it is
+// not offered again. Throws AppError, with `path` as it was, when either step fails.
+QString RestoreBackup(const QString& path, const QString& backup);
 
 // Rewrites `path` without wasted space: the file is copied to `backup`, compacted into a
 // temporary file beside it, the result checked (it opens, passes the integrity check,

@@ -11,8 +11,8 @@ QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString damaged(const QString& path)
 {
-    return QStringLiteral("The company file '%1' is damaged. Nothing was opened or saved. Close it here and use "
-                          "Brimlet's Repair on it, then open it again.")
+    return QStringLiteral("The company file '%1' is damaged. Nothing was opened or saved. Use Brimlet's Repair on "
+                          "it, then open it again.")
         .arg(nameOf(path));
 }
 
@@ -39,6 +39,12 @@ namespace OpenCheck {
 
 void requireSound(Database& db)
 {
+    if (checkAtOpen(db))
+        db.checkInBackground();
+}
+
+bool checkAtOpen(Database& db)
+{
     sqlite3* h = db.handle();
     QStringList problems;
     try {
@@ -54,14 +60,30 @@ void requireSound(Database& db)
     const qint64 size = QFileInfo(db.path()).size();
     if (size <= kWholeCheckBytes) {
         check(h, QStringLiteral("PRAGMA integrity_check"), db.path());
-        return;
+        return false;
     }
     if (size <= kFullCheckBytes) {
         check(h, QStringLiteral("PRAGMA quick_check"), db.path());
-        return;
+        return false;
     }
     for (const char* table : {"TavrelMeta", "Company Details", "PaymentTerms", "Addresses", "Customers", "Products"})
         check(h, QStringLiteral("PRAGMA quick_check(%1)").arg(Sql::quoteIdentifier(QLatin1String(table))), db.path());
+    return true;
+}
+
+QString damagedAtWork(const QString& path)
+{
+    return QStringLiteral("The company file '%1' is damaged: part of it could not be read. Nothing more is saved to "
+                          "it, and it is closed now; what was not saved before this message is not in it. Use "
+                          "Brimlet's Repair on it, then open it again.")
+        .arg(nameOf(path));
+}
+
+QString stillChecking(const QString& path)
+{
+    return QStringLiteral("The company file '%1' is still being checked for damage, as every large file is after "
+                          "it opens. Nothing was saved yet: save again in a moment.")
+        .arg(nameOf(path));
 }
 
 DbError explain(const DbError& e, const QString& path)

@@ -10,14 +10,23 @@ namespace OpenCheck {
 // Files up to the first size get the engine's whole check at every open (indexes matched
 // against their tables too), up to the second its quick check of every page and row; each
 // takes a moment there. Larger ones get the quick check for the tables that stay small
-// (company details, customers, products, terms, addresses, bookkeeping), and damage in the
-// others shows when it is read.
+// (company details, customers, products, terms, addresses, bookkeeping) at open, and the
+// whole check afterwards on a thread of its own, with writes held until it passes.
 inline constexpr qint64 kWholeCheckBytes = 2 * 1024 * 1024;
 inline constexpr qint64 kFullCheckBytes = 8 * 1024 * 1024;
 
 // Throws DbError (NotCompanyDatabase for a layout that differs, SQLITE_CORRUPT for damage)
 // with a message naming the file, what is wrong and what to do.
 void requireSound(Database& db);
+// The part of it done before the open returns; true when the whole check is still to run
+// afterwards (requireSound then starts it on its own thread).
+bool checkAtOpen(Database& db);
+
+// What the user is told when the file shows damage after it was opened: its name, that it
+// is damaged, that nothing more is saved to it, and to use Brimlet's Repair.
+QString damagedAtWork(const QString& path);
+// What a save is told while the check after opening still runs.
+QString stillChecking(const QString& path);
 
 // The failure of an open, told so a user understands: the file's name, what is wrong
 // (not a company file, damaged, made by a newer Tavrel, in use, another password) and what

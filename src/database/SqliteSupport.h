@@ -55,4 +55,13 @@ private:
 // Runs a statement without parameters or results (PRAGMA, BEGIN, ...).
 void exec(sqlite3* db, const char* sql);
 
+// Connections of open company files. A failure on one of them that shows the file damaged
+// (SQLITE_CORRUPT, SQLITE_NOTADB) is remembered, so whatever statement met it, the file
+// takes no more writes. Safe from any thread.
+void watch(sqlite3* db);
+void unwatch(sqlite3* db);
+bool damageSeen(sqlite3* db);
+// True for the result codes that mean the file itself is damaged.
+bool showsDamage(int rc);
+
 }

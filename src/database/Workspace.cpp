@@ -223,6 +223,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     std::shared_ptr<Database> database(new Database);
     database->m_db = db;
+    Sql::watch(db);
     database->m_path = path;
     database->m_exclusive = exclusive;
     database->m_readOnly = readOnly;
@@ -237,6 +238,11 @@ void Workspace::BeginTrans()
 {
     const int level = m_level + 1;
     const auto databases = openDatabases();
+    // A transaction is begun to write: a file that may not be written says so now, before
+    // any of the work is done.
+    for (const auto& db : databases)
+        if (db->m_txBase < level)
+            db->requireWritable();
     std::vector<Database*> begun;
     try {
         for (const auto& db : databases) {

@@ -4,6 +4,7 @@
 #include "PaymentPosting.h"
 #include "StatementRecords.h"
 #include "database/DbError.h"
+#include "shell/DamagedCompany.h"
 #include "masterdata/Customers.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
@@ -746,7 +747,8 @@ void FrmPayments::closeEvent(QCloseEvent* event)
         bool ok = false;
         const double amount = Formats::parseNumber(TxtPaymentAmount->text(), &ok);
         // A refund is as much an entry as a payment: any amount other than nothing asks.
-        if (allocated != 0 || (ok && amount != 0)) {
+        // Nothing can be posted to a damaged file: what was typed goes without asking.
+        if (!DamagedCompany::closing() && (allocated != 0 || (ok && amount != 0))) {
             if (UserAsk(QStringLiteral("You have entered payment information without posting it.\rDo you want to "
                                        "loose the information entered?"))
                 != Msg::Yes) {

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "DamagedCompany.h"
 #include "platform/AppInfo.h"
 #include "platform/MessageService.h"
 #include <QPrinter>
@@ -21,6 +22,9 @@ MessageRequest okBox(const QString& prompt, const QString& titleText, Msg::Icon 
 void ErrorReport(QString& prompt, const QString& titleText, long helpContext, const QString& location)
 {
     const ErrInfo err = currentError();
+    // Damage of the open company file is told once, not once per record that meets it.
+    if (err.number != 0 && DamagedCompany::takes(err.number))
+        return;
     const QString numberText = location.isEmpty()
         ? QString::number(err.number)
         : location + QLatin1Char('-') + QString::number(err.number);

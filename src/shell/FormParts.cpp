@@ -1,4 +1,5 @@
 #include "FormParts.h"
+#include "DamagedCompany.h"
 #include <QPushButton>
 #include <QHBoxLayout>
 #include "platform/MessageService.h"
@@ -240,6 +241,11 @@ bool changesSettled(bool changed, const std::function<bool()>& save, const std::
 {
     if (!changed)
         return true;
+    if (DamagedCompany::closing()) {
+        if (discard)
+            discard();
+        return true;
+    }
     switch (SaveChangesAsk()) {
     case Msg::Yes:
         return save && save();

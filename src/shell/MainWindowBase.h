@@ -14,4 +14,6 @@ public:
     virtual void showLogo(const QPixmap& picture) = 0;
     // Shows the open company's name (caption and working area) as it now stands.
     virtual void CompanyNameShow() = 0;
+    // The open company was closed from below (its file showed damage): show that none is open.
+    virtual void CompanyClosed() {}
 };

@@ -4,6 +4,7 @@
 #include "database/DbError.h"
 #include "database/Layout.h"
 #include "database/Maintenance.h"
+#include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
 #include "database/Workspace.h"
 #include "platform/AppInfo.h"
@@ -152,6 +153,10 @@ void FrmBrimlet::Load()
     FormTitle();
     Initialize();
     placeWindow();
+    // The file remembered from the last run may have been left mid-way by a compaction or
+    // repair that was cut off.
+    if (!DatabasePath.isEmpty())
+        LeftoversTell();
 }
 
 // A fixed size that fits the toolbar and the status bar panels, centred on the screen.
@@ -345,19 +350,9 @@ bool FrmBrimlet::DatabaseSelect()
 
 void FrmBrimlet::LeftoversTell()
 {
-    const Maintenance::Leftovers found = Maintenance::CleanLeftovers(DatabasePath);
-    QStringList said;
-    if (!found.removed.isEmpty())
-        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
-                    + found.removed.join(QLatin1Char('\n'));
-    if (!found.backup.isEmpty())
-        said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "
-                               "open, that copy holds its contents from before the compaction; to use it, put it in "
-                               "the place of %1.")
-                    .arg(GetBasename(DatabasePath), found.backup,
-                         QLocale().toString(found.backupTime, QLocale::LongFormat));
+    const QString said = Maintenance::describeLeftovers(Maintenance::CleanLeftovers(DatabasePath), DatabasePath);
     if (!said.isEmpty())
-        UserInfo(said.join(QStringLiteral("\n\n")));
+        UserInfo(said);
 }
 
 bool FrmBrimlet::DatabaseOpen()
@@ -372,6 +367,10 @@ bool FrmBrimlet::DatabaseOpen()
         dbsUtils = WrkJet->OpenDatabase(DatabasePath, false, readOnly,
                                         QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
         return true;
+    } catch (const DbError& e) {
+        dbsUtils.reset();
+        ErrorReport(errorText(OpenCheck::explain(e, DatabasePath), " "));
+        return false;
     } catch (const AppError& e) {
         dbsUtils.reset();
         ErrorReport(errorText(e, " "));

@@ -148,13 +148,15 @@ private slots:
         QTest::addColumn<QString>("lastUsed");
         QTest::addColumn<bool>("sample");
         QTest::addColumn<QString>("expectedCompany");
-        QTest::newRow("command line") << "%1/cmd.tvl" << "%1/last.tvl" << true << "From Command Line";
-        QTest::newRow("upper-case extension") << "%1/UPPER.TVL" << "" << false << "Upper Case";
+        QTest::addColumn<bool>("reported");  // the command line names no file: said before falling back
+        QTest::newRow("command line") << "%1/cmd.tvl" << "%1/last.tvl" << true << "From Command Line" << false;
+        QTest::newRow("upper-case extension") << "%1/UPPER.TVL" << "" << false << "Upper Case" << false;
         QTest::newRow("quoted path falls back to last used") << "\"%1/cmd.tvl\"" << "%1/last.tvl" << true
-                                                             << "Last Used";
-        QTest::newRow("last used") << "" << "%1/last.tvl" << true << "Last Used";
-        QTest::newRow("deleted last used gives sample") << "" << "%1/gone.tvl" << true << "Sample Company";
-        QTest::newRow("last used without extension is skipped") << "" << "%1/ACME" << true << "Sample Company";
+                                                             << "Last Used" << true;
+        QTest::newRow("last used") << "" << "%1/last.tvl" << true << "Last Used" << false;
+        QTest::newRow("deleted last used gives sample") << "" << "%1/gone.tvl" << true << "Sample Company" << false;
+        QTest::newRow("last used without extension is skipped") << "" << "%1/ACME" << true << "Sample Company"
+                                                                << false;
     }
 
     void startUpChoice()
@@ -163,6 +165,7 @@ private slots:
         QFETCH(QString, lastUsed);
         QFETCH(bool, sample);
         QFETCH(QString, expectedCompany);
+        QFETCH(bool, reported);
         const QString d = dir->path();
         makeCompany(*dir, QStringLiteral("cmd.tvl"), QStringLiteral("From Command Line"));
         makeCompany(*dir, QStringLiteral("UPPER.TVL"), QStringLiteral("Upper Case"));
@@ -175,14 +178,15 @@ private slots:
             SettingsStore::SaveSetting(QStringLiteral("DATABASE"), QStringLiteral("LAST_OPENED_DATABASE0"),
                                        lastUsed.contains(QLatin1String("%1")) ? lastUsed.arg(d) : lastUsed);
 
-        frmMain w(commandLine.contains(QLatin1String("%1")) ? commandLine.arg(d) : commandLine);
+        const QString named = commandLine.contains(QLatin1String("%1")) ? commandLine.arg(d) : commandLine;
+        frmMain w(named);
         QVERIFY(CompanyDb);
         QCOMPARE(CompanyDetails.CompanyName, expectedCompany);
         QCOMPARE(w.windowTitle(), QStringLiteral("Tavrel Invoicing - Main Menu - ") + expectedCompany);
         QCOMPARE(panel(w, "STATUS"), w.DatabasePath);
         for (const char* item : kDataItems)
             QVERIFY2(enabled(w, item), item);
-        QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join(QLatin1Char('|'))));
+        QCOMPARE(msgs->prompts(), reported ? QStringList{QStringLiteral("Can't open database: ") + named} : QStringList());
     }
 
     // The program is started in a folder with a file name relative to it: that file opens,

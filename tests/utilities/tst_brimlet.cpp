@@ -205,6 +205,24 @@ private slots:
         QCOMPARE(dump(path), before);
     }
 
+    // The file remembered from the last run is looked at as Brimlet starts: the temporary
+    // files of a compaction that was cut off go, and the user is told.
+    void leftoversOfRememberedFileGoAtStart()
+    {
+        const QString path = sampleCopy();
+        const QByteArray company = fileBytes(path);
+        SettingsStore::SaveSetting(QStringLiteral("StartUp"), QStringLiteral("DBPath"), path);
+        const QString temporary = path + QStringLiteral(".compacting-a1b2c3");
+        Fixtures::writeFile(*m_dir, QFileInfo(temporary).fileName(), "half a file");
+
+        auto w = window();
+
+        QVERIFY(!QFileInfo::exists(temporary));
+        QCOMPARE(m_msgs->shown.size(), 1);
+        QVERIFY2(m_msgs->last().prompt.contains(temporary), qPrintable(m_msgs->last().prompt));
+        QCOMPARE(fileBytes(path), company);
+    }
+
     void fileHeldByAnotherProgramIsLeftAlone_data()
     {
         QTest::addColumn<QString>("key");
@@ -226,7 +244,9 @@ private slots:
             trigger(*w, key.toLatin1().constData());
         }
         QCOMPARE(m_msgs->shown.size(), 1);
-        QCOMPARE(m_msgs->last().prompt, QStringLiteral("5 database is locked"));
+        QVERIFY2(m_msgs->last().prompt.startsWith(
+                     QStringLiteral("5 The company file 'company.tvl' is in use by another program")),
+                 qPrintable(m_msgs->last().prompt));
         QCOMPARE(m_msgs->last().buttons, Msg::Buttons::Ok);
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("company.tvl")});
@@ -315,19 +335,19 @@ private slots:
         QTest::addColumn<QString>("repair");   // "" = no message (the report)
         QTest::addColumn<QString>("report");
         const QString rebuilt = QStringLiteral("%1 was damaged and has been rebuilt.");
-        QTest::newRow("missing file") << int(Bad::Missing) << "3024 Could not find file" << "3024 Could not find file"
-                                      << "3024 Could not find file";
-        QTest::newRow("text file named .tvl") << int(Bad::TextFile) << "3343 Unrecognized database format"
-                                              << "3343 Unrecognized database format"
-                                              << "3343 Unrecognized database format";
-        QTest::newRow("empty file") << int(Bad::Empty) << "3343 Unrecognized database format"
-                                    << "3343 Unrecognized database format" << "3343 Unrecognized database format";
-        QTest::newRow("truncated database") << int(Bad::Truncated) << "11 Compacting '%1' failed" << rebuilt << "";
+        const QString missing = QStringLiteral("3024 The company file '%1' was not found");
+        QTest::newRow("missing file") << int(Bad::Missing) << missing << missing << missing;
+        const QString notOurs = QStringLiteral("3343 The file 'company.tvl' is not a Tavrel company file.");
+        QTest::newRow("text file named .tvl") << int(Bad::TextFile) << notOurs << notOurs << notOurs;
+        QTest::newRow("empty file") << int(Bad::Empty) << notOurs << notOurs << notOurs;
+        QTest::newRow("truncated database") << int(Bad::Truncated) << "11 The company file 'company.tvl' is damaged."
+                                            << rebuilt << "";
         QTest::newRow("overwritten page") << int(Bad::OverwrittenPage) << "11 Compacting '%1' failed" << rebuilt
                                           << "";
-        QTest::newRow("wrong password setting") << int(Bad::WrongPassword) << "3031 Not a valid password."
-                                                << "3031 Not a valid password." << "3031 Not a valid password.";
-        QTest::newRow("read-only file") << int(Bad::ReadOnlyFile) << "3027 Cannot update."
+        const QString password =
+            QStringLiteral("3031 The company file 'company.tvl' was made with another database password");
+        QTest::newRow("wrong password setting") << int(Bad::WrongPassword) << password << password << password;
+        QTest::newRow("read-only file") << int(Bad::ReadOnlyFile) << "3027 The company file 'company.tvl' is read-only"
                                         << "%1 repaired successfully." << "";
         QTest::newRow("read-only folder") << int(Bad::ReadOnlyFolder) << "3027 The folder" << "%1 repaired successfully."
                                           << "";
