@@ -159,7 +159,7 @@ BENCHMARK(SortInvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 void SearchKeystroke(benchmark::State& state)
 {
     ensureOpen();
-    static const char* const texts[] = {"7", "smi", "2024", "1,2"};
+    static const char* const texts[] = {"7", "bakery", "2024", "1,2"};
     const QString text = QString::fromLatin1(texts[state.range(0)]);
     const bool first = state.range(1) != 0;
     FrmPick pick;
@@ -167,6 +167,11 @@ void SearchKeystroke(benchmark::State& state)
     QApplication::processEvents();
     auto* box = pick.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
     QAbstractItemModel* model = pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model();
+    if (!first) {
+        // What the search compares is made at the first keystroke of a list, not timed here.
+        box->setText(text);
+        QApplication::processEvents();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         if (first) {

@@ -56,3 +56,26 @@ bool RowScan::day(int column, qint64& julianDay) const
     julianDay = date.toJulianDay();
     return true;
 }
+
+RowScan::WithoutFileMap::WithoutFileMap(Database& db) : m_db(db)
+{
+    if (!db.isOpen())
+        return;
+    Sql::Statement current(db.handle(), QStringLiteral("PRAGMA mmap_size"));
+    m_size = current.step() ? sqlite3_column_int64(current.get(), 0) : 0;
+    current = Sql::Statement();
+    // Another size unmaps the file at once, dropping what earlier reads left mapped too.
+    if (m_size > 0)
+        Sql::exec(db.handle(), "PRAGMA mmap_size = 0");
+}
+
+RowScan::WithoutFileMap::~WithoutFileMap()
+{
+    if (m_size <= 0 || !m_db.isOpen())
+        return;
+    try {
+        Sql::exec(m_db.handle(), QStringLiteral("PRAGMA mmap_size = %1").arg(m_size).toUtf8().constData());
+    } catch (...) {
+        // The file is read as well without the map, only a little slower.
+    }
+}

@@ -31,6 +31,22 @@ public:
     // the value is not such a date.
     bool day(int column, qint64& julianDay) const;
 
+    // While one lives, the file is read without SQLite's memory map: a scan of a whole
+    // table through the map leaves every page it read in this process's memory, counted as
+    // the program's, until the map is made anew. The map's size is put back after.
+    class WithoutFileMap
+    {
+    public:
+        explicit WithoutFileMap(Database& db);
+        ~WithoutFileMap();
+        WithoutFileMap(const WithoutFileMap&) = delete;
+        WithoutFileMap& operator=(const WithoutFileMap&) = delete;
+
+    private:
+        Database& m_db;
+        qint64 m_size = 0;
+    };
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -51,52 +51,120 @@ void setNumberOrEmpty(Table& t, int row, int column, const RowScan& scan, int at
         t.setNumber(row, column, scan.number(at));
 }
 
+// Customer ids to their position among the customers read: a plain table when the ids
+// are close together, as they are in any file this program wrote, else a hash.
+class CustomerPositions
+{
+public:
+    void add(qint64 id, int position)
+    {
+        m_ids.push_back(id);
+        m_maxId = std::max(m_maxId, id);
+        m_minId = std::min(m_minId, id);
+        m_hash.insert(id, position);
+    }
+    void finish()
+    {
+        if (m_ids.empty() || m_minId < 0 || m_maxId > qint64(m_ids.size()) * 4 + 1024)
+            return;
+        m_dense.assign(size_t(m_maxId) + 1, -1);
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_dense[size_t(m_ids[i])] < 0)
+                m_dense[size_t(m_ids[i])] = int(i);
+        }
+        m_hash.clear();
+    }
+    int at(qint64 id) const
+    {
+        if (!m_dense.empty())
+            return id >= 0 && id < qint64(m_dense.size()) ? m_dense[size_t(id)] : -1;
+        return m_hash.value(id, -1);
+    }
+
+private:
+    std::vector<qint64> m_ids;
+    qint64 m_minId = std::numeric_limits<qint64>::max(), m_maxId = std::numeric_limits<qint64>::min();
+    QHash<qint64, int> m_hash;   // the first customer of an id wins, in both forms
+    std::vector<int> m_dense;
+};
+
 Table invoiceRows()
 {
     requery(InvoicesView);
     Table t(typeInfo(1).columns);
-    // Each invoice's customer is found in one table of every customer read once; the
+    // Each invoice's customer is found among every customer read once, in id order; the
     // reference and the name are kept once per customer, at the same position in both
     // columns.
-    QHash<qint64, int> customerAt;
+    CustomerPositions customers;
+    bool customersInIdOrder = true;
     {
         RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
+        qint64 last = std::numeric_limits<qint64>::min();
         while (scan.next()) {
             const int at = t.addText(2, scan.text(1));
             t.addText(3, scan.text(2).trimmed());
-            customerAt.insert(scan.integer(0), at);
+            const qint64 id = scan.integer(0);
+            customersInIdOrder = customersInIdOrder && id > last;
+            last = id;
+            customers.add(id, at);
         }
+        customers.finish();
     }
+    int expected = 0;
+    {
+        RowScan count(*CompanyDb, QStringLiteral("SELECT count(*) FROM Invoices"));
+        if (count.next())
+            expected = int(std::min<qint64>(count.integer(0), std::numeric_limits<int>::max() / 2));
+    }
+    t.reserve(expected);
     // The invoices in the order they are stored, which the file reads fastest; the order
-    // of the kept record set (by customer) is made here.
+    // of the kept record set (by customer, then as stored) is made here.
     RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
                                             "TotalPayments FROM Invoices"));
-    std::vector<std::pair<qint64, int>> byCustomer;
+    // Where each row goes: 0 without a customer, 1 + the customer's position otherwise.
+    std::vector<int> bucket;
+    bucket.reserve(size_t(expected));
+    bool everyCustomerFound = customersInIdOrder;
     while (scan.next()) {
         const bool noCustomer = scan.isNull(1);
         const qint64 customer = noCustomer ? -99 : scan.integer(1);
         const int row = t.addRow(scan.integer(0), customer);
-        // No customer comes first, as it does in the record set.
-        byCustomer.emplace_back(noCustomer ? std::numeric_limits<qint64>::min() : customer, row);
         setNumberOrEmpty(t, row, 0, scan, 2);
         qint64 day = 0;
         if (scan.day(3, day))
             t.setDay(row, 1, day);
-        const int at = customerAt.value(customer, -1);
+        const int at = noCustomer ? -1 : customers.at(customer);
+        everyCustomerFound = everyCustomerFound && (noCustomer || at >= 0);
         t.setTextAt(row, 2, at);
         t.setTextAt(row, 3, at);
+        bucket.push_back(noCustomer ? 0 : at + 1);
         const double total = scan.number(4);
         t.setNumber(row, 4, total);
         t.setNumber(row, 5, total - scan.number(5));
     }
-    // Rows of one customer stay in the order they were stored (by invoice id).
-    std::stable_sort(byCustomer.begin(), byCustomer.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> order;
-    order.reserve(byCustomer.size());
-    for (const auto& k : byCustomer)
-        order.push_back(k.second);
-    byCustomer = {};
+    std::vector<int> order(size_t(t.size()));
+    if (everyCustomerFound) {
+        // Customers were read in id order, so their positions give the order by customer:
+        // rows counted into one bucket per customer, each bucket as stored.
+        std::vector<int> start(size_t(t.texts(2).size()) + 2, 0);
+        for (int b : bucket)
+            ++start[size_t(b) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (int row = 0; row < t.size(); ++row)
+            order[size_t(start[size_t(bucket[size_t(row)])]++)] = row;
+    } else {
+        // Invoices of customers that are gone still sort by their customer id.
+        std::vector<std::pair<qint64, int>> byCustomer;
+        byCustomer.reserve(size_t(t.size()));
+        for (int row = 0; row < t.size(); ++row)
+            byCustomer.emplace_back(bucket[size_t(row)] == 0 ? std::numeric_limits<qint64>::min() : t.id2(row), row);
+        std::stable_sort(byCustomer.begin(), byCustomer.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < byCustomer.size(); ++i)
+            order[i] = byCustomer[i].second;
+    }
+    std::vector<int>().swap(bucket);
     t.reorder(order);
     return t;
 }
@@ -188,6 +256,11 @@ TypeInfo typeInfo(int itemType)
 
 Table rows(int itemType)
 {
+    if (!typeInfo(itemType).known)
+        return Table();
+    requireDb();
+    // The list keeps what it needs; the pages read for it need not stay in this process.
+    const RowScan::WithoutFileMap unmapped(*CompanyDb);
     switch (itemType) {
     case 1:
         return invoiceRows();
@@ -196,10 +269,8 @@ Table rows(int itemType)
         return customerRows();
     case 5:
         return productRows();
-    case 8:
-        return paymentTermRows();
     default:
-        return {};
+        return paymentTermRows();
     }
 }
 

@@ -43,6 +43,7 @@ void PickListModel::orderRows()
         return;
     }
     const std::vector<char> hit = m_search.matches(m_table, m_filter);
+    m_order.reserve(size_t(std::count(hit.begin(), hit.end(), char(1))));
     for (int r : m_sorted) {
         if (hit[size_t(r)])
             m_order.push_back(r);

@@ -241,8 +241,9 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
         if (!found)
             break;
         const auto at = quint32(static_cast<const char*>(found) - begin);
-        // The row whose forms hold the hit: the last one starting at or before it.
-        row = size_t(std::upper_bound(col.starts.begin() + qsizetype(row), col.starts.end(), at) - col.starts.begin()) - 1;
+        // The row whose forms hold the hit: hits come in order, so it is found walking on.
+        while (col.starts[row + 1] <= at)
+            ++row;
         out[row] = 1;
         from = begin + col.starts[row + 1];
     }
