@@ -121,7 +121,8 @@ Table invoiceRows()
     // of the kept record set (by customer, then as stored) is made here.
     RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
                                             "TotalPayments FROM Invoices"));
-    // Where each row goes: 0 without a customer, 1 + the customer's position otherwise.
+    // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
+    // -1 for a customer that is gone.
     std::vector<int> bucket;
     bucket.reserve(size_t(expected));
     bool everyCustomerFound = customersInIdOrder;
@@ -137,7 +138,7 @@ Table invoiceRows()
         everyCustomerFound = everyCustomerFound && (noCustomer || at >= 0);
         t.setTextAt(row, 2, at);
         t.setTextAt(row, 3, at);
-        bucket.push_back(noCustomer ? 0 : at + 1);
+        bucket.push_back(noCustomer ? 0 : at >= 0 ? at + 1 : -1);
         const double total = scan.number(4);
         t.setNumber(row, 4, total);
         t.setNumber(row, 5, total - scan.number(5));
