@@ -88,6 +88,13 @@ private:
     std::vector<int> m_dense;
 };
 
+// Rows in a table, so that a list takes its memory in one piece rather than growing.
+int rowCount(const QString& table)
+{
+    RowScan count(*CompanyDb, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    return count.next() ? int(std::min<qint64>(count.integer(0), std::numeric_limits<int>::max() / 2)) : 0;
+}
+
 Table invoiceRows()
 {
     requery(InvoicesView);
@@ -110,12 +117,7 @@ Table invoiceRows()
         }
         customers.finish();
     }
-    int expected = 0;
-    {
-        RowScan count(*CompanyDb, QStringLiteral("SELECT count(*) FROM Invoices"));
-        if (count.next())
-            expected = int(std::min<qint64>(count.integer(0), std::numeric_limits<int>::max() / 2));
-    }
+    const int expected = rowCount(QStringLiteral("Invoices"));
     t.reserve(expected);
     // The invoices in the order they are stored, which the file reads fastest; the order
     // of the kept record set (by customer, then as stored) is made here.
@@ -174,6 +176,8 @@ Table customerRows()
 {
     requery(CustomersView);
     Table t(customerColumns());
+    const int expected = rowCount(QStringLiteral("Customers"));
+    t.reserve(expected, expected);
     RowScan scan(*CompanyDb, CompanyDatabase::customersViewSql());
     const int idAt = columnOf(scan, "CustomerId");
     const int at[] = {columnOf(scan, "CustomerName"), columnOf(scan, "CustomerRef"), columnOf(scan, "ContactName"),
@@ -190,6 +194,8 @@ Table productRows()
 {
     requery(ProductsView);
     Table t(typeInfo(5).columns);
+    const int expected = rowCount(QStringLiteral("Products"));
+    t.reserve(expected, expected);
     RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql());
     const int idAt = columnOf(scan, "ProductId"), nameAt = columnOf(scan, "ProductName"),
               refAt = columnOf(scan, "ProductRef"), priceAt = columnOf(scan, "UnitPrice"),

@@ -24,7 +24,7 @@ void gather(std::vector<T>& values, const std::vector<int>& order)
 
 Table::Table(QList<Column> columns) : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
 
-void Table::reserve(int rows)
+void Table::reserve(int rows, int texts)
 {
     m_ids.reserve(size_t(rows));
     m_ids2.reserve(size_t(rows));
@@ -39,6 +39,7 @@ void Table::reserve(int rows)
             break;
         case SortKind::Text:
             d.at.reserve(size_t(rows));
+            d.texts.reserve(size_t(texts));
             break;
         }
     }

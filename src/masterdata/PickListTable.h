@@ -32,7 +32,8 @@ public:
     const QList<Column>& columns() const { return m_columns; }
     int columnCount() const { return int(m_columns.size()); }
     int size() const { return int(m_ids.size()); }
-    void reserve(int rows);
+    // Room for `rows` rows, and in each text column for `texts` texts of their own.
+    void reserve(int rows, int texts = 0);
 
     // Adds a row with every value empty and returns its index.
     int addRow(qint64 id, qint64 id2 = -99);
