@@ -1,8 +1,8 @@
-// The payment window's work for a customer with about 2,000 invoices: gathering their
+// The payment window's work for a customer with about 3,000 invoices: gathering their
 // invoices, Auto Fill with the allocation totals, and posting a payment spread over 100
 // invoices (a durable commit with the engine's own settings, printed with the results).
 // Runs on a temporary copy of the large database (TAVREL_LARGE_DB, default
-// build/large.tvl); its busiest customer is topped up to 2,000 invoices there.
+// build/large.tvl); its busiest customer is topped up to 3,000 invoices there.
 //
 //   cmake --build build/rel --target gen_large_db bench_payments
 //   build/rel/bench/gen_large_db && build/rel/bench/bench_payments
@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace {
-constexpr long kWanted = 2000;
+constexpr long kWanted = 3000;
 long g_customer = 0;
 
 QVariant one(const QString& sql, const QVariantList& params = {})
@@ -77,7 +77,7 @@ void prepareCustomer()
     std::printf(", now %ld\n", count());
 }
 
-void StatementRecordsOf2000(benchmark::State& state)
+void StatementRecordsOfTheCustomer(benchmark::State& state)
 {
     int counter = 0;
     long all = 0;
@@ -89,7 +89,7 @@ void StatementRecordsOf2000(benchmark::State& state)
     }
     state.SetLabel(QStringLiteral("%1 listed of %2").arg(counter).arg(all).toStdString());
 }
-BENCHMARK(StatementRecordsOf2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StatementRecordsOfTheCustomer)->Unit(benchmark::kMillisecond);
 
 // The Auto Fill button: every unpaid amount allocated, then the totals the window shows.
 void AutoFillAndAllocation(benchmark::State& state)

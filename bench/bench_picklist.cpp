@@ -1,7 +1,9 @@
 // The pick list on the large company database: the invoice list (every invoice with its
-// customer's reference and name) next to a bare SQLite join of the same rows, the customer
-// list, sorting the invoice list by each column, and the process's memory with it open.
-// The database is found through TAVREL_LARGE_DB (default build/large.tvl).
+// customer's reference and name) filled and shown next to a bare SQLite read of the same
+// columns in table order with a hash join to the customers, the customer list, sorting the
+// invoice list by each column, a keystroke in its search box, and the process's memory with
+// it open and after it closed. The database is found through TAVREL_LARGE_DB (default
+// build/large.tvl).
 #include "LargeDb.h"
 #include "PeakMemory.h"
 #include "database/company/CompanyDatabase.h"
@@ -10,7 +12,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -62,18 +66,60 @@ void BareInvoiceCustomerJoin(benchmark::State& state)
 }
 BENCHMARK(BareInvoiceCustomerJoin)->Unit(benchmark::kMillisecond);
 
+// The same columns read bare in table order, each invoice's customer found in a hash of
+// every customer built once: the least any list of every invoice can cost.
+void BareInvoiceScanHashJoin(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
+    for (auto _ : state) {
+        QHash<qint64, int> customers;
+        std::vector<QString> refs, names;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT CustomerId, CustomerRef, CustomerName FROM Customers", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            customers.insert(sqlite3_column_int64(stmt, 0), int(refs.size()));
+            refs.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))));
+            names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_prepare_v2(db,
+                           "SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, TotalPayments "
+                           "FROM Invoices",
+                           -1, &stmt, nullptr);
+        long long rows = 0, sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            sum += sqlite3_column_int64(stmt, 0) + customers.value(sqlite3_column_int64(stmt, 1), -1);
+            sum += static_cast<long long>(sqlite3_column_double(stmt, 2) + sqlite3_column_double(stmt, 4)
+                                          + sqlite3_column_double(stmt, 5));
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 3));
+            sum += sqlite3_column_bytes(stmt, 3);
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = double(rows);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BareInvoiceScanHashJoin)->Unit(benchmark::kMillisecond);
+
 // The invoice list's rows with every text formatted, without the window.
 void InvoiceListRows(benchmark::State& state)
 {
     ensureOpen();
     for (auto _ : state) {
-        const QList<PickListData::Row> rows = PickListData::rows(1);
+        const auto rows = PickListData::rows(1);
         state.counters["rows"] = double(rows.size());
     }
 }
 BENCHMARK(InvoiceListRows)->Unit(benchmark::kMillisecond);
 
-// The window as the main menu opens it, filled and sorted, then closed.
+// The window as the main menu opens it, filled, sorted and painted, then closed.
 void PickWindow(benchmark::State& state)
 {
     ensureOpen();
@@ -81,6 +127,7 @@ void PickWindow(benchmark::State& state)
     FrmPick pick;
     for (auto _ : state) {
         pick.PickItems(type, false);
+        QApplication::processEvents();
         state.PauseTiming();
         state.counters["rows"] = double(pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model()->rowCount());
         pick.Unload();
@@ -106,7 +153,76 @@ void SortInvoiceList(benchmark::State& state)
 }
 BENCHMARK(SortInvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// One keystroke in the search box of the filled invoice list, with the list repainted:
+// from the whole list to the rows with the text, the first time (when what the search
+// compares is made) and afterwards.
+void SearchKeystroke(benchmark::State& state)
+{
+    ensureOpen();
+    static const char* const texts[] = {"7", "bakery", "2024", "1,2"};
+    const QString text = QString::fromLatin1(texts[state.range(0)]);
+    const bool first = state.range(1) != 0;
+    FrmPick pick;
+    pick.PickItems(1, false);
+    QApplication::processEvents();
+    auto* box = pick.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
+    QAbstractItemModel* model = pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model();
+    if (!first) {
+        // What the search compares is made at the first keystroke of a list, not timed here.
+        box->setText(text);
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (first) {
+            pick.Unload();
+            pick.PickItems(1, false);
+        }
+        box->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        box->setText(text);
+        pick.repaint();
+        QApplication::processEvents();
+    }
+    state.SetLabel(QStringLiteral("\"%1\": %2 rows").arg(text).arg(model->rowCount()).toStdString());
+    pick.Unload();
 }
+BENCHMARK(SearchKeystroke)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+long residentNowKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Resident memory before the invoice list opens, with it shown, and once it is closed.
+void memoryAroundTheList()
+{
+    ensureOpen();
+    QApplication::processEvents();
+    const long before = residentNowKb();
+    long shown = 0;
+    {
+        FrmPick pick;
+        pick.PickItems(1, false);
+        QApplication::processEvents();
+        shown = residentNowKb();
+        pick.Unload();
+        QApplication::processEvents();
+    }
+    std::printf("resident memory: %.1f MB before the invoice list, %.1f MB with it shown, %.1f MB after it closed\n",
+                double(before) / 1024.0, double(shown) / 1024.0, double(residentNowKb()) / 1024.0);
+}
+
+}
+
 
 int main(int argc, char** argv)
 {
@@ -116,6 +232,13 @@ int main(int argc, char** argv)
     if (g_path.isEmpty())
         return 1;
     benchmark::Initialize(&argc, argv);
+    // Alone, so that the figures are of the list and nothing else.
+    if (qEnvironmentVariableIsSet("TAVREL_MEMORY_ONLY")) {
+        memoryAroundTheList();
+        std::printf("peak resident memory: %.1f MB\n", double(PeakMemory::residentKb()) / 1024.0);
+        CompanyDatabase::closeAll();
+        return 0;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("peak resident memory: %.1f MB\n", double(PeakMemory::residentKb()) / 1024.0);

@@ -1,4 +1,5 @@
 #include "Value.h"
+#include "IsoDate.h"
 #include <sqlite3.h>
 #include <algorithm>
 #include <limits>
@@ -22,14 +23,25 @@ bool digits(const unsigned char* p, int n, int& out)
     return true;
 }
 
+}
+
+QDate isoDatePart(const unsigned char* p, int n)
+{
+    int y, mo, d;
+    if (n >= 10 && p[4] == '-' && p[7] == '-' && digits(p, 4, y) && digits(p + 5, 2, mo) && digits(p + 8, 2, d))
+        return QDate(y, mo, d);
+    return QDate();
+}
+
+namespace {
+
 // "YYYY-MM-DD" -> QDate; "YYYY-MM-DD HH:MM[:SS[.fff]]" (or with 'T') -> QDateTime.
 // Anything else is returned as the stored text. Parsed by hand: a list of a hundred
 // thousand invoices reads one date per row.
 QVariant parseDate(const unsigned char* p, int n)
 {
-    int y, mo, d;
-    if (n >= 10 && p[4] == '-' && p[7] == '-' && digits(p, 4, y) && digits(p + 5, 2, mo) && digits(p + 8, 2, d)) {
-        const QDate date(y, mo, d);
+    {
+        const QDate date = isoDatePart(p, n);
         if (date.isValid()) {
             if (n == 10)
                 return date;

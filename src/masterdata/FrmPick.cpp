@@ -249,6 +249,9 @@ void FrmPick::Unload()
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC012"));
     }
     m_lookUp = false;
+    // A closed list holds no rows: a million invoices would otherwise stay in memory until
+    // the next list replaced them. What was picked stays in ItemId and ItemText.
+    m_model->clear();
     QDialog::done(QDialog::Rejected);
 }
 
@@ -315,7 +318,7 @@ bool FrmPick::PickItems(int ItemRecordType, bool LookUpmode, bool DataMaintenanc
 
 void FrmPick::fill()
 {
-    m_model->setContent(m_info.columns, PickListData::rows(m_itemType));
+    m_model->setContent(PickListData::rows(m_itemType));
     applySort();
     ColumnWidthsFit();
     foundShow();
@@ -325,16 +328,8 @@ void FrmPick::fill()
         ItemId = -99;
         return;
     }
-    bool found = false;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        if (m_model->rowAt(i).id == ItemId) {
-            ItemSelect(i + 1);
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        ItemSelect(1);
+    const int at = m_model->viewRowOf(ItemId);
+    ItemSelect(at >= 0 ? at + 1 : 1);
     ColumnWidthsLoad();
 }
 
@@ -383,9 +378,8 @@ void FrmPick::takeRow(int viewRow)
 {
     if (viewRow < 0 || viewRow >= m_model->rowCount())
         return;
-    const PickListData::Row& r = m_model->rowAt(viewRow);
-    ItemId = r.id;
-    ItemId2 = r.id2;
+    ItemId = long(m_model->idAt(viewRow));
+    ItemId2 = long(m_model->id2At(viewRow));
     ItemText = m_model->text(viewRow, 0);
 }
 
@@ -512,13 +506,7 @@ void FrmPick::searchChanged()
         m_model->setFilter(TxtSearch->text());
         foundShow();
         // The chosen row stays chosen while it is in the list; otherwise the first row is.
-        int at = -1;
-        for (int i = 0; i < m_model->rowCount() && wanted != -99; ++i) {
-            if (m_model->rowAt(i).id == wanted) {
-                at = i;
-                break;
-            }
-        }
+        const int at = wanted == -99 ? -1 : m_model->viewRowOf(wanted);
         if (at >= 0)
             ItemSelect(at + 1);
         else if (m_model->rowCount() > 0)

@@ -1,12 +1,13 @@
 #include "PickListData.h"
 #include "RecordCount.h"
 #include "database/DbError.h"
+#include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
 #include "platform/SettingsStore.h"
-#include <QDate>
-#include <QDateTime>
 #include <QHash>
+#include <algorithm>
+#include <limits>
 
 namespace PickListData {
 namespace {
@@ -26,115 +27,199 @@ void requireDb()
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
 }
 
-Recordset& requeried(const std::unique_ptr<Recordset>& rs)
+// The kept record set is requeried, as every list is, so what it shows later includes
+// rows written since; it reads its rows only when something asks it for them.
+void requery(const std::unique_ptr<Recordset>& rs)
 {
     requireDb();
     if (!rs)
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
     rs->Requery();
-    if (!rs->Eof())
-        rs->MoveFirst();
-    return *rs;
 }
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-
-QVariant textKey(const QVariant& v) { return sortKey(SortKind::Text, v); }
-
-// Field positions looked up once per list rather than by name for every row.
-int fieldAt(const Recordset& rs, const char* name)
+int columnOf(const RowScan& scan, const char* name)
 {
-    const int i = rs.FieldIndex(QString::fromLatin1(name));
+    const int i = scan.column(QString::fromLatin1(name));
     if (i < 0)
         throw DbError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection: ") + QLatin1String(name));
     return i;
 }
 
-QList<Row> invoiceRows()
+void setNumberOrEmpty(Table& t, int row, int column, const RowScan& scan, int at)
+{
+    if (!scan.isNull(at))
+        t.setNumber(row, column, scan.number(at));
+}
+
+// Customer ids to their position among the customers read: a plain table when the ids
+// are close together, as they are in any file this program wrote, else a hash.
+class CustomerPositions
+{
+public:
+    void add(qint64 id, int position)
+    {
+        m_ids.push_back(id);
+        m_maxId = std::max(m_maxId, id);
+        m_minId = std::min(m_minId, id);
+        m_hash.insert(id, position);
+    }
+    void finish()
+    {
+        if (m_ids.empty() || m_minId < 0 || m_maxId > qint64(m_ids.size()) * 4 + 1024)
+            return;
+        m_dense.assign(size_t(m_maxId) + 1, -1);
+        for (size_t i = 0; i < m_ids.size(); ++i) {
+            if (m_dense[size_t(m_ids[i])] < 0)
+                m_dense[size_t(m_ids[i])] = int(i);
+        }
+        m_hash.clear();
+    }
+    int at(qint64 id) const
+    {
+        if (!m_dense.empty())
+            return id >= 0 && id < qint64(m_dense.size()) ? m_dense[size_t(id)] : -1;
+        return m_hash.value(id, -1);
+    }
+
+private:
+    std::vector<qint64> m_ids;
+    qint64 m_minId = std::numeric_limits<qint64>::max(), m_maxId = std::numeric_limits<qint64>::min();
+    QHash<qint64, int> m_hash;   // the first customer of an id wins, in both forms
+    std::vector<int> m_dense;
+};
+
+// Rows in a table, so that a list takes its memory in one piece rather than growing.
+int rowCount(const QString& table)
+{
+    RowScan count(*CompanyDb, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    return count.next() ? int(std::min<qint64>(count.integer(0), std::numeric_limits<int>::max() / 2)) : 0;
+}
+
+Table invoiceRows()
+{
+    requery(InvoicesView);
+    Table t(typeInfo(1).columns);
+    // Each invoice's customer is found among every customer read once, in id order; the
+    // reference and the name are kept once per customer, at the same position in both
+    // columns.
+    CustomerPositions customers;
+    bool customersInIdOrder = true;
+    {
+        RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
+        qint64 last = std::numeric_limits<qint64>::min();
+        while (scan.next()) {
+            const int at = t.addText(2, scan.text(1));
+            t.addText(3, scan.text(2).trimmed());
+            const qint64 id = scan.integer(0);
+            customersInIdOrder = customersInIdOrder && id > last;
+            last = id;
+            customers.add(id, at);
+        }
+        customers.finish();
+    }
+    const int expected = rowCount(QStringLiteral("Invoices"));
+    t.reserve(expected);
+    // The invoices in the order they are stored, which the file reads fastest; the order
+    // of the kept record set (by customer, then as stored) is made here.
+    RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
+                                            "TotalPayments FROM Invoices"));
+    // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
+    // -1 for a customer that is gone.
+    std::vector<int> bucket;
+    bucket.reserve(size_t(expected));
+    bool everyCustomerFound = customersInIdOrder;
+    while (scan.next()) {
+        const bool noCustomer = scan.isNull(1);
+        const qint64 customer = noCustomer ? -99 : scan.integer(1);
+        const int row = t.addRow(scan.integer(0), customer);
+        setNumberOrEmpty(t, row, 0, scan, 2);
+        qint64 day = 0;
+        if (scan.day(3, day))
+            t.setDay(row, 1, day);
+        const int at = noCustomer ? -1 : customers.at(customer);
+        everyCustomerFound = everyCustomerFound && (noCustomer || at >= 0);
+        t.setTextAt(row, 2, at);
+        t.setTextAt(row, 3, at);
+        bucket.push_back(noCustomer ? 0 : at >= 0 ? at + 1 : -1);
+        const double total = scan.number(4);
+        t.setNumber(row, 4, total);
+        t.setNumber(row, 5, total - scan.number(5));
+    }
+    std::vector<int> order(size_t(t.size()));
+    if (everyCustomerFound) {
+        // Customers were read in id order, so their positions give the order by customer:
+        // rows counted into one bucket per customer, each bucket as stored.
+        std::vector<int> start(size_t(t.texts(2).size()) + 2, 0);
+        for (int b : bucket)
+            ++start[size_t(b) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (int row = 0; row < t.size(); ++row)
+            order[size_t(start[size_t(bucket[size_t(row)])]++)] = row;
+    } else {
+        // Invoices of customers that are gone still sort by their customer id.
+        std::vector<std::pair<qint64, int>> byCustomer;
+        byCustomer.reserve(size_t(t.size()));
+        for (int row = 0; row < t.size(); ++row)
+            byCustomer.emplace_back(bucket[size_t(row)] == 0 ? std::numeric_limits<qint64>::min() : t.id2(row), row);
+        std::stable_sort(byCustomer.begin(), byCustomer.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < byCustomer.size(); ++i)
+            order[i] = byCustomer[i].second;
+    }
+    std::vector<int>().swap(bucket);
+    t.reorder(order);
+    return t;
+}
+
+Table customerRows()
+{
+    requery(CustomersView);
+    Table t(customerColumns());
+    const int expected = rowCount(QStringLiteral("Customers"));
+    t.reserve(expected, expected);
+    RowScan scan(*CompanyDb, CompanyDatabase::customersViewSql());
+    const int idAt = columnOf(scan, "CustomerId");
+    const int at[] = {columnOf(scan, "CustomerName"), columnOf(scan, "CustomerRef"), columnOf(scan, "ContactName"),
+                      columnOf(scan, "PhoneNumber"), columnOf(scan, "Email")};
+    while (scan.next()) {
+        const int row = t.addRow(scan.integer(idAt));
+        for (int c = 0; c < 5; ++c)
+            t.setText(row, c, scan.text(at[c]));
+    }
+    return t;
+}
+
+Table productRows()
+{
+    requery(ProductsView);
+    Table t(typeInfo(5).columns);
+    const int expected = rowCount(QStringLiteral("Products"));
+    t.reserve(expected, expected);
+    RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql());
+    const int idAt = columnOf(scan, "ProductId"), nameAt = columnOf(scan, "ProductName"),
+              refAt = columnOf(scan, "ProductRef"), priceAt = columnOf(scan, "UnitPrice"),
+              taxableAt = columnOf(scan, "taxable");
+    while (scan.next()) {
+        const int row = t.addRow(scan.integer(idAt));
+        t.setText(row, 0, scan.text(nameAt));
+        t.setText(row, 1, scan.text(refAt));
+        setNumberOrEmpty(t, row, 2, scan, priceAt);
+        if (!scan.isNull(taxableAt))
+            t.setText(row, 3, Formats::yesNo(scan.number(taxableAt) != 0));
+    }
+    return t;
+}
+
+Table paymentTermRows()
 {
     requireDb();
-    // Each invoice's customer is found in one table of every customer read once, so the
-    // list costs one pass over the customers however many invoices there are.
-    struct Names
-    {
-        QVariant ref, name;
-    };
-    QHash<qlonglong, Names> customers;
-    {
-        auto rs = CompanyDb->OpenRecordset(QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"),
-                                           dbOpenForwardOnly, dbReadOnly);
-        for (; !rs->Eof(); rs->MoveNext())
-            customers.insert(rs->Field(0).toLongLong(),
-                             Names{textKey(rs->Field(1)), textKey(text(rs->Field(2)).trimmed())});
-    }
-    QList<Row> out;
-    Recordset& rs = requeried(InvoicesView);
-    const int idAt = fieldAt(rs, "InvoiceId"), customerAt = fieldAt(rs, "CustomerId"),
-              numberAt = fieldAt(rs, "InvoiceNumber"), dateAt = fieldAt(rs, "InvoiceDate"),
-              totalAt = fieldAt(rs, "GrandTotal"), paidAt = fieldAt(rs, "TotalPayments");
-    out.reserve(int(rs.RecordCount()));
-    for (; !rs.Eof(); rs.MoveNext()) {
-        Row r;
-        r.id = rs.Field(idAt).toLongLong();
-        const QVariant customerId = rs.Field(customerAt);
-        r.id2 = customerId.isNull() ? -99 : customerId.toLongLong();
-        const Names names = customers.value(r.id2);
-        const double total = rs.Field(totalAt).toDouble();
-        const double due = total - rs.Field(paidAt).toDouble();
-        r.keys = {sortKey(SortKind::Number, rs.Field(numberAt)), sortKey(SortKind::Date, rs.Field(dateAt)), names.ref,
-                  names.name, total, due};
-        out << r;
-    }
-    return out;
-}
-
-QList<Row> customerRows()
-{
-    QList<Row> out;
-    Recordset& rs = requeried(CustomersView);
-    const int idAt = fieldAt(rs, "Customers.CustomerId");
-    const int at[] = {fieldAt(rs, "CustomerName"), fieldAt(rs, "CustomerRef"), fieldAt(rs, "ContactName"),
-                      fieldAt(rs, "PhoneNumber"), fieldAt(rs, "Email")};
-    for (; !rs.Eof(); rs.MoveNext()) {
-        Row r;
-        r.id = rs.Field(idAt).toLongLong();
-        for (int i : at)
-            r.keys << textKey(rs.Field(i));
-        out << r;
-    }
-    return out;
-}
-
-QList<Row> productRows()
-{
-    QList<Row> out;
-    Recordset& rs = requeried(ProductsView);
-    for (; !rs.Eof(); rs.MoveNext()) {
-        Row r;
-        r.id = rs.Field(QStringLiteral("ProductId")).toLongLong();
-        const QVariant taxable = rs.Field(QStringLiteral("taxable"));
-        r.keys = {textKey(rs.Field(QStringLiteral("ProductName"))), textKey(rs.Field(QStringLiteral("ProductRef"))),
-                  sortKey(SortKind::Number, rs.Field(QStringLiteral("UnitPrice"))),
-                  taxable.isNull() ? QVariant() : QVariant(Formats::yesNo(taxable.toBool()))};
-        out << r;
-    }
-    return out;
-}
-
-QList<Row> paymentTermRows()
-{
-    requireDb();
-    QList<Row> out;
-    auto rs = CompanyDb->OpenRecordset(QStringLiteral("SELECT * FROM PaymentTerms order by paymentterm"),
-                                       dbOpenForwardOnly, dbReadOnly);
-    for (; !rs->Eof(); rs->MoveNext()) {
-        Row r;
-        r.id = rs->Field(QStringLiteral("Ptermid")).toLongLong();
-        r.keys << textKey(rs->Field(QStringLiteral("PaymentTerm")));
-        out << r;
-    }
-    rs->Close();
-    return out;
+    Table t(typeInfo(8).columns);
+    RowScan scan(*CompanyDb, QStringLiteral("SELECT * FROM PaymentTerms order by paymentterm"));
+    const int idAt = columnOf(scan, "Ptermid"), termAt = columnOf(scan, "PaymentTerm");
+    while (scan.next())
+        t.setText(t.addRow(scan.integer(idAt)), 0, scan.text(termAt));
+    return t;
 }
 }
 
@@ -176,74 +261,13 @@ TypeInfo typeInfo(int itemType)
     return t;
 }
 
-QString cellText(const Column& column, const QVariant& key)
+Table rows(int itemType)
 {
-    if (key.isNull() || !key.isValid())
-        return QString();
-    switch (column.display) {
-    case Display::Number:
-        return QString::number(key.toDouble(), 'g', 15);
-    case Display::ShortDate:
-        return Formats::shortDate(key.toDate());
-    case Display::Currency:
-        return Formats::currency(key.toDouble());
-    case Display::Standard:
-        return Formats::standard(key.toDouble());
-    case Display::Text:
-        break;
-    }
-    return key.toString();
-}
-
-QStringList rowTexts(const QList<Column>& columns, const Row& row)
-{
-    QStringList out;
-    for (int i = 0; i < columns.size(); ++i)
-        out << cellText(columns[i], row.keys.value(i));
-    return out;
-}
-
-QVariant sortKey(SortKind kind, const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return QVariant();
-    switch (kind) {
-    case SortKind::Number:
-        return value.toDouble();
-    case SortKind::Date:
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().date();
-        if (value.typeId() == QMetaType::QString) {
-            // Stored dates are ISO text, sometimes with a time after them.
-            const QString t = value.toString();
-            return QDate::fromString(t.left(10), Qt::ISODate);
-        }
-        return value.toDate();
-    case SortKind::Text:
-        break;
-    }
-    const QString t = value.toString();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
-bool keyLess(const QVariant& a, const QVariant& b)
-{
-    const bool aNull = a.isNull() || !a.isValid();
-    const bool bNull = b.isNull() || !b.isValid();
-    if (aNull || bNull)
-        return aNull && !bNull;
-    switch (a.typeId()) {
-    case QMetaType::Double:
-        return a.toDouble() < b.toDouble();
-    case QMetaType::QDate:
-        return a.toDate() < b.toDate();
-    default:
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
-    }
-}
-
-QList<Row> rows(int itemType)
-{
+    if (!typeInfo(itemType).known)
+        return Table();
+    requireDb();
+    // The list keeps what it needs; the pages read for it need not stay in this process.
+    const RowScan::WithoutFileMap unmapped(*CompanyDb);
     switch (itemType) {
     case 1:
         return invoiceRows();
@@ -252,10 +276,8 @@ QList<Row> rows(int itemType)
         return customerRows();
     case 5:
         return productRows();
-    case 8:
-        return paymentTermRows();
     default:
-        return {};
+        return paymentTermRows();
     }
 }
 

@@ -1,27 +1,13 @@
 #pragma once
+#include "PickListTable.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <Qt>
 
 // What the pick list shows, without the window: the columns and rows of each item type,
 // how a column sorts, the stored sort, and the payment-term statements.
 namespace PickListData {
-
-// How a column's values compare when the list is sorted by it.
-enum class SortKind { Text, Number, Date };
-
-// How a column's value is shown.
-enum class Display { Text, Number, ShortDate, Currency, Standard };
-
-struct Column
-{
-    QString caption;
-    bool rightAligned = false;
-    SortKind sort = SortKind::Text;
-    Display display = Display::Text;
-};
 
 struct TypeInfo
 {
@@ -32,32 +18,14 @@ struct TypeInfo
     QList<Column> columns;
 };
 
-// One row keeps its values, not its texts: a list of years of invoices is read far more
-// often than all of it is shown, so texts are made only for the rows on screen.
-struct Row
-{
-    long id = -99;
-    long id2 = -99;
-    QVariantList keys;   // one value per column, also its sort key (null for an empty value)
-};
-
-// The text a column shows for a value.
-QString cellText(const Column& column, const QVariant& key);
-// Every column's text of a row.
-QStringList rowTexts(const QList<Column>& columns, const Row& row);
-
 // Item types: 1 invoices, 3 payments (customers), 4 customers, 5 products, 8 payment terms.
 TypeInfo typeInfo(int itemType);
 
-// The sort key of a displayed value: a number for Number columns, a QDate for Date
-// columns, the text otherwise; null when there is no value.
-QVariant sortKey(SortKind kind, const QVariant& value);
-// Orders two keys of one column: nulls first, then by value; text ignores case.
-bool keyLess(const QVariant& a, const QVariant& b);
-
-// The rows of one type from the open company database, in the record set's order.
-// Types 1, 3, 4 and 5 requery their kept record set first. Unknown types give no rows.
-QList<Row> rows(int itemType);
+// The rows of one type from the open company database, in the order of its kept record
+// set. Types 1, 3, 4 and 5 requery their kept record set first but read their rows
+// straight from the file, so the list and the record set never hold two copies of them.
+// Unknown types give no rows.
+Table rows(int itemType);
 
 // Sorting as stored in section "ListView" + type.
 struct Sort

@@ -1,56 +1,53 @@
 #include "PickListModel.h"
-#include <QDate>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
-void PickListModel::setContent(const QList<PickListData::Column>& columns, QList<PickListData::Row> rows)
+void PickListModel::setContent(PickListData::Table table)
 {
     beginResetModel();
-    m_columns = columns;
-    m_rows = std::move(rows);
-    m_sorted.resize(size_t(m_rows.size()));
+    m_table = std::move(table);
+    m_search.reset();
+    m_sorted.assign(size_t(m_table.size()), 0);
     std::iota(m_sorted.begin(), m_sorted.end(), 0);
-    m_search.clear();
     m_order.clear();
-    for (int r : m_sorted) {
-        if (m_filter.isEmpty() || searchText(r).contains(m_filter))
-            m_order.push_back(r);
-    }
+    orderRows();
     endResetModel();
 }
 
-QString PickListModel::searchFolded(const QString& text)
+void PickListModel::clear()
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    }
-    return out.toCaseFolded();
+    beginResetModel();
+    m_table = PickListData::Table();
+    m_search.reset();
+    std::vector<int>().swap(m_sorted);
+    std::vector<int>().swap(m_order);
+    endResetModel();
+#if defined(__GLIBC__)
+    // The rows' small texts were freed among other blocks; hand the freed pages back so a
+    // closed list leaves the memory it took to the rest of the system.
+    malloc_trim(0);
+#endif
 }
 
-const QString& PickListModel::searchText(int row)
+void PickListModel::orderRows()
 {
-    if (m_search.size() != size_t(m_rows.size()))
-        m_search.assign(size_t(m_rows.size()), QString());
-    QString& text = m_search[size_t(row)];
-    if (text.isEmpty()) {
-        // Separated by a character nobody types, so a search never runs from one column into the next.
-        const QChar gap(0x1f);
-        const PickListData::Row& r = m_rows[row];
-        for (int c = 0; c < m_columns.size(); ++c) {
-            const QVariant key = r.keys.value(c);
-            text += searchFolded(PickListData::cellText(m_columns[c], key)) + gap;
-            if (m_columns[c].sort == PickListData::SortKind::Number && !key.isNull() && key.isValid()) {
-                const double v = key.toDouble();
-                text += QString::number(v, 'f', 2) + gap + QString::number(v, 'g', 15) + gap;
-            }
-        }
+    m_order.clear();
+    if (m_filter.isEmpty()) {
+        m_order = m_sorted;
+        return;
     }
-    return text;
+    const std::vector<char> hit = m_search.matches(m_table, m_filter);
+    m_order.reserve(size_t(std::count(hit.begin(), hit.end(), char(1))));
+    for (int r : m_sorted) {
+        if (hit[size_t(r)])
+            m_order.push_back(r);
+    }
 }
 
 void PickListModel::setFilter(const QString& text)
@@ -71,32 +68,37 @@ void PickListModel::applyFilter()
     for (const QModelIndex& i : before)
         rowsBefore.push_back(m_order[size_t(i.row())]);
 
-    m_order.clear();
-    for (int r : m_sorted) {
-        if (m_filter.isEmpty() || searchText(r).contains(m_filter))
-            m_order.push_back(r);
-    }
+    orderRows();
 
-    std::vector<int> where(size_t(m_rows.size()), -1);
-    for (size_t v = 0; v < m_order.size(); ++v)
-        where[size_t(m_order[v])] = int(v);
     QModelIndexList after;
     after.reserve(before.size());
-    for (int k = 0; k < before.size(); ++k) {
-        const int v = where[size_t(rowsBefore[size_t(k)])];
-        after << (v < 0 ? QModelIndex() : index(v, before[k].column()));
+    if (!before.isEmpty()) {
+        std::vector<int> where(size_t(m_table.size()), -1);
+        for (size_t v = 0; v < m_order.size(); ++v)
+            where[size_t(m_order[v])] = int(v);
+        for (int k = 0; k < before.size(); ++k) {
+            const int v = where[size_t(rowsBefore[size_t(k)])];
+            after << (v < 0 ? QModelIndex() : index(v, before[k].column()));
+        }
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
 }
 
-void PickListModel::clear() { setContent({}, {}); }
-
 QString PickListModel::text(int viewRow, int column) const
 {
-    if (viewRow < 0 || viewRow >= rowCount() || column < 0 || column >= m_columns.size())
+    if (viewRow < 0 || viewRow >= rowCount())
         return QString();
-    return PickListData::cellText(m_columns[column], rowAt(viewRow).keys.value(column));
+    return m_table.cellText(m_order[size_t(viewRow)], column);
+}
+
+int PickListModel::viewRowOf(qint64 id) const
+{
+    for (size_t v = 0; v < m_order.size(); ++v) {
+        if (m_table.id(m_order[v]) == id)
+            return int(v);
+    }
+    return -1;
 }
 
 int PickListModel::rowCount(const QModelIndex& parent) const
@@ -106,7 +108,7 @@ int PickListModel::rowCount(const QModelIndex& parent) const
 
 int PickListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : m_table.columnCount();
 }
 
 QVariant PickListModel::data(const QModelIndex& index, int role) const
@@ -118,8 +120,8 @@ QVariant PickListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return text(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(m_columns[index.column()].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
-                                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant::fromValue(m_table.columns()[index.column()].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                                                                                  : Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -127,46 +129,83 @@ QVariant PickListModel::data(const QModelIndex& index, int role) const
 
 QVariant PickListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_table.columnCount())
         return {};
+    const PickListData::Column& c = m_table.columns()[section];
     if (role == Qt::DisplayRole)
-        return m_columns[section].caption;
+        return c.caption;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_columns[section].rightAligned ? Qt::AlignRight | Qt::AlignVCenter
-                                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant::fromValue(c.rightAligned ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     return {};
+}
+
+std::vector<double> PickListModel::sortKeys(int column) const
+{
+    constexpr double empty = -std::numeric_limits<double>::infinity();
+    const int n = m_table.size();
+    std::vector<double> keys(size_t(n), empty);
+    switch (m_table.columns()[column].sort) {
+    case PickListData::SortKind::Number:
+        for (int r = 0; r < n; ++r) {
+            const double v = m_table.number(r, column);
+            keys[size_t(r)] = std::isnan(v) ? empty : v;
+        }
+        break;
+    case PickListData::SortKind::Date:
+        for (int r = 0; r < n; ++r) {
+            if (!m_table.isEmpty(r, column))
+                keys[size_t(r)] = double(m_table.day(r, column));
+        }
+        break;
+    case PickListData::SortKind::Text: {
+        // Each shared text folded once, ignoring case, and ranked; a row's key is its rank.
+        const std::vector<QString>& texts = m_table.texts(column);
+        std::vector<QString> folded;
+        folded.reserve(texts.size());
+        for (const QString& t : texts)
+            folded.push_back(t.toCaseFolded());
+        std::vector<int> byText(texts.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::sort(byText.begin(), byText.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+        std::vector<double> rank(texts.size());
+        double current = 0;
+        for (size_t i = 0; i < byText.size(); ++i) {
+            if (i > 0 && folded[size_t(byText[i])] != folded[size_t(byText[i - 1])])
+                ++current;
+            // An empty text sorts with the rows that have none.
+            rank[size_t(byText[i])] = folded[size_t(byText[i])].isEmpty() ? empty : current;
+        }
+        for (int r = 0; r < n; ++r) {
+            const int at = m_table.textAt(r, column);
+            if (at >= 0)
+                keys[size_t(r)] = rank[size_t(at)];
+        }
+        break;
+    }
+    }
+    return keys;
 }
 
 void PickListModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_table.columnCount())
         return;
-    // Keys are read out of the rows once, not twice per comparison: text folded to ignore
-    // case, numbers and dates as numbers with empty values first.
-    const PickListData::SortKind kind = m_columns[column].sort;
-    const bool text = kind == PickListData::SortKind::Text;
-    std::vector<QString> folded;
-    std::vector<double> numbers;
-    if (text)
-        folded.resize(size_t(m_rows.size()));
-    else
-        numbers.resize(size_t(m_rows.size()));
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QVariant key = m_rows[i].keys.value(column);
-        if (text)
-            folded[size_t(i)] = key.toString().toCaseFolded();
-        else if (key.isNull() || !key.isValid())
-            numbers[size_t(i)] = -std::numeric_limits<double>::infinity();
-        else
-            numbers[size_t(i)] = kind == PickListData::SortKind::Date ? double(key.toDate().toJulianDay()) : key.toDouble();
-    }
-    auto less = [&](int a, int b) {
-        return text ? folded[size_t(a)] < folded[size_t(b)] : numbers[size_t(a)] < numbers[size_t(b)];
-    };
+    const std::vector<double> keys = sortKeys(column);
+    // Equal keys keep the order they had, as a stable sort would: each row goes with its
+    // place in the order before.
+    std::vector<std::pair<double, int>> keyed(m_sorted.size());
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        keyed[i] = {keys[size_t(m_sorted[i])], int(i)};
     if (order == Qt::AscendingOrder)
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), less);
+        std::sort(keyed.begin(), keyed.end());
     else
-        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return less(b, a); });
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+    std::vector<int> sorted(m_sorted.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        sorted[i] = m_sorted[size_t(keyed[i].second)];
+    m_sorted = std::move(sorted);
     // The rows shown follow, with the current and selected rows kept on their records.
     applyFilter();
 }

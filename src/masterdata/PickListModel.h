@@ -1,21 +1,26 @@
 #pragma once
-#include "PickListData.h"
+#include "PickListSearch.h"
+#include "PickListTable.h"
 #include <QAbstractTableModel>
 #include <vector>
 
 // The rows of the pick list for its view. Texts are made only for the rows the view asks
-// for, and sorting reorders a table of row numbers by the rows' values, so a list of a
-// hundred thousand invoices fills and sorts quickly.
+// for, and sorting reorders a table of row numbers by keys made once per row (texts folded
+// once per shared text), so a list of a million invoices fills and sorts quickly.
 class PickListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setContent(const QList<PickListData::Column>& columns, QList<PickListData::Row> rows);
+    void setContent(PickListData::Table table);
+    // Lets go of every row (and the memory they took).
     void clear();
-    const PickListData::Row& rowAt(int viewRow) const { return m_rows[m_order[size_t(viewRow)]]; }
+    qint64 idAt(int viewRow) const { return m_table.id(m_order[size_t(viewRow)]); }
+    qint64 id2At(int viewRow) const { return m_table.id2(m_order[size_t(viewRow)]); }
     QString text(int viewRow, int column) const;
+    // The view row showing the row with `id`, -1 when none does.
+    int viewRowOf(qint64 id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,20 +33,22 @@ public:
     // order stays, and a new content keeps the filter.
     void setFilter(const QString& text);
     QString filter() const { return m_filter; }
-    int totalCount() const { return int(m_rows.size()); }
+    int totalCount() const { return m_table.size(); }
     // The text folded as the search compares it: lower case, accents taken off.
-    static QString searchFolded(const QString& text);
+    static QString searchFolded(const QString& text) { return PickListSearch::fold(text); }
 
 private:
     // Puts the rows of m_sorted that pass the filter into m_order, keeping the current and
     // selected rows on their records where they stay in view.
     void applyFilter();
-    const QString& searchText(int row);
+    void orderRows();
+    // Each row's sort key in a column: numbers and days as they are (empty first), texts
+    // as their rank among the column's folded texts.
+    std::vector<double> sortKeys(int column) const;
 
-    QList<PickListData::Column> m_columns;
-    QList<PickListData::Row> m_rows;
+    PickListData::Table m_table;
     std::vector<int> m_sorted;   // every row, in the sort order
-    std::vector<int> m_order;    // view row -> index in m_rows (the rows that pass the filter)
+    std::vector<int> m_order;    // view row -> row of m_table (the rows that pass the filter)
     QString m_filter;            // folded
-    std::vector<QString> m_search;   // each row's texts, folded, made when first searched
+    PickListSearch m_search;
 };

@@ -4,6 +4,7 @@
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/PickListData.h"
+#include "masterdata/PickListModel.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
@@ -13,26 +14,122 @@
 #include <memory>
 
 using PickListData::SortKind;
+using PickListData::Table;
 Q_DECLARE_METATYPE(PickListData::SortKind)
 
 namespace {
 using MasterdataTest::insert;
 
-QStringList texts(int type, const PickListData::Row& r)
+// The ids of a list's rows as the window shows them after sorting by `column`.
+QList<qint64> sortedIds(Table t, int column, Qt::SortOrder order)
 {
-    return PickListData::rowTexts(PickListData::typeInfo(type).columns, r);
+    PickListModel m;
+    m.setContent(std::move(t));
+    m.sort(column, order);
+    QList<qint64> out;
+    for (int i = 0; i < m.rowCount(); ++i)
+        out << m.idAt(i);
+    return out;
 }
 
-// The first-column texts of the rows after sorting them by `column` in `order`, as the list does.
-QStringList sortedFirstTexts(int type, QList<PickListData::Row> rows, int column, Qt::SortOrder order)
+// The first-column texts of the rows after sorting them by `column` in `order`.
+QStringList sortedFirstTexts(Table t, int column, Qt::SortOrder order)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return order == Qt::AscendingOrder ? PickListData::keyLess(a.keys[column], b.keys[column])
-                                           : PickListData::keyLess(b.keys[column], a.keys[column]);
-    });
+    PickListModel m;
+    m.setContent(std::move(t));
+    m.sort(column, order);
     QStringList out;
-    for (const auto& r : rows)
-        out << texts(type, r)[0];
+    for (int i = 0; i < m.rowCount(); ++i)
+        out << m.text(i, 0);
+    return out;
+}
+
+// A list of one column holding `values` (null: no value), row ids 0, 1, 2, ...
+Table oneColumn(SortKind kind, const QVariantList& values)
+{
+    const auto display = kind == SortKind::Number ? PickListData::Display::Number
+                         : kind == SortKind::Date ? PickListData::Display::ShortDate
+                                                  : PickListData::Display::Text;
+    Table t({PickListData::Column{QStringLiteral("c"), false, kind, display}});
+    for (int i = 0; i < values.size(); ++i) {
+        const int row = t.addRow(i);
+        const QVariant& v = values[i];
+        if (v.isNull())
+            continue;
+        if (kind == SortKind::Number)
+            t.setNumber(row, 0, v.toDouble());
+        else if (kind == SortKind::Date)
+            t.setDay(row, 0, v.toDate().toJulianDay());
+        else
+            t.setText(row, 0, v.toString());
+    }
+    return t;
+}
+
+// What a row showed and sorted by when the list was read from its kept record set: the
+// values of each column, compared empty first, numbers and dates by value, texts ignoring case.
+struct Reference
+{
+    qint64 id;
+    QVariantList keys;
+};
+
+bool referenceLess(const QVariant& a, const QVariant& b)
+{
+    const bool aEmpty = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool bEmpty = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (aEmpty || bEmpty)
+        return aEmpty && !bEmpty;
+    if (a.typeId() == QMetaType::Double)
+        return a.toDouble() < b.toDouble();
+    if (a.typeId() == QMetaType::QDate)
+        return a.toDate() < b.toDate();
+    return a.toString().toCaseFolded() < b.toString().toCaseFolded();
+}
+
+QVariant numberOrNull(const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toDouble()); }
+
+QList<Reference> referenceRows(int type)
+{
+    QList<Reference> out;
+    if (type == 1) {
+        QHash<qint64, QPair<QVariant, QVariant>> customers;
+        auto c = CompanyDb->OpenRecordset(QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"),
+                                          dbOpenSnapshot);
+        for (; !c->Eof(); c->MoveNext())
+            customers.insert(c->Field(0).toLongLong(), {c->Field(1), c->Field(2).toString().trimmed()});
+        InvoicesView->Requery();
+        for (InvoicesView->MoveFirst(); !InvoicesView->Eof(); InvoicesView->MoveNext()) {
+            const auto& v = *InvoicesView;
+            const auto names = customers.value(v.Field(QStringLiteral("CustomerId")).toLongLong());
+            const double total = v.Field(QStringLiteral("GrandTotal")).toDouble();
+            out << Reference{v.Field(QStringLiteral("InvoiceId")).toLongLong(),
+                             {numberOrNull(v.Field(QStringLiteral("InvoiceNumber"))),
+                              v.Field(QStringLiteral("InvoiceDate")).toDate(), names.first, names.second, total,
+                              total - v.Field(QStringLiteral("TotalPayments")).toDouble()}};
+            if (!out.last().keys[1].toDate().isValid())
+                out.last().keys[1] = QVariant();
+        }
+    } else if (type == 4) {
+        CustomersView->Requery();
+        for (CustomersView->MoveFirst(); !CustomersView->Eof(); CustomersView->MoveNext()) {
+            const auto& v = *CustomersView;
+            QVariantList keys;
+            for (const char* f : {"CustomerName", "CustomerRef", "ContactName", "PhoneNumber", "Email"})
+                keys << v.Field(QString::fromLatin1(f));
+            out << Reference{v.Field(QStringLiteral("Customers.CustomerId")).toLongLong(), keys};
+        }
+    } else {
+        ProductsView->Requery();
+        for (ProductsView->MoveFirst(); !ProductsView->Eof(); ProductsView->MoveNext()) {
+            const auto& v = *ProductsView;
+            const QVariant taxable = v.Field(QStringLiteral("taxable"));
+            out << Reference{v.Field(QStringLiteral("ProductId")).toLongLong(),
+                             {v.Field(QStringLiteral("ProductName")), v.Field(QStringLiteral("ProductRef")),
+                              numberOrNull(v.Field(QStringLiteral("UnitPrice"))),
+                              taxable.isNull() ? QVariant() : QVariant(Formats::yesNo(taxable.toBool()))}};
+        }
+    }
     return out;
 }
 }
@@ -84,11 +181,10 @@ private slots:
         QFETCH(SortKind, kind);
         QFETCH(QVariant, smaller);
         QFETCH(QVariant, larger);
-        const QVariant a = PickListData::sortKey(kind, smaller);
-        const QVariant b = PickListData::sortKey(kind, larger);
-        QVERIFY(PickListData::keyLess(a, b));
-        QVERIFY(!PickListData::keyLess(b, a));
-        QVERIFY(!PickListData::keyLess(a, a));
+        // Equal values keep the order they had.
+        const Table t = oneColumn(kind, {smaller, larger, smaller});
+        QCOMPARE(sortedIds(t, 0, Qt::AscendingOrder), (QList<qint64>{0, 2, 1}));
+        QCOMPARE(sortedIds(t, 0, Qt::DescendingOrder), (QList<qint64>{1, 0, 2}));
     }
 
     void columnClicks_data()
@@ -143,25 +239,25 @@ private slots:
 
         const auto rows = PickListData::rows(1);
         QCOMPARE(rows.size(), 3);
-        QHash<QString, PickListData::Row> byNumber;
-        for (const auto& r : rows)
-            byNumber.insert(texts(1, r)[0], r);
+        QHash<QString, int> byNumber;
+        for (int r = 0; r < rows.size(); ++r)
+            byNumber.insert(rows.cellText(r, 0), r);
         QVERIFY(byNumber.contains(QStringLiteral("999")) && byNumber.contains(QStringLiteral("1000")));
-        const auto& r1000 = byNumber[QStringLiteral("1000")];
-        QCOMPARE(r1000.id2, long(acme));
-        QCOMPARE(texts(1, r1000), (QStringList{QStringLiteral("1000"), Formats::shortDate(QDate(2025, 12, 31)),
+        const int r1000 = byNumber[QStringLiteral("1000")];
+        QCOMPARE(rows.id2(r1000), acme);
+        QCOMPARE(rows.rowTexts(r1000), (QStringList{QStringLiteral("1000"), Formats::shortDate(QDate(2025, 12, 31)),
                                            QStringLiteral("ACME"), QStringLiteral("Acme Ltd"),
                                            Formats::currency(250.5), Formats::currency(250.5)}));
-        QCOMPARE(texts(1, byNumber[QStringLiteral("999")]).mid(2),
+        QCOMPARE(rows.rowTexts(byNumber[QStringLiteral("999")]).mid(2),
                  (QStringList{QStringLiteral("ZED"), QStringLiteral("Zed & Co"), Formats::currency(100),
                               Formats::currency(60)}));
-        QCOMPARE(texts(1, byNumber[QStringLiteral("1001")]).mid(2, 2), (QStringList{QString(), QString()}));
+        QCOMPARE(rows.rowTexts(byNumber[QStringLiteral("1001")]).mid(2, 2), (QStringList{QString(), QString()}));
 
-        QCOMPARE(sortedFirstTexts(1, rows, 0, Qt::AscendingOrder),
+        QCOMPARE(sortedFirstTexts(rows, 0, Qt::AscendingOrder),
                  (QStringList{QStringLiteral("999"), QStringLiteral("1000"), QStringLiteral("1001")}));
-        QCOMPARE(sortedFirstTexts(1, rows, 1, Qt::AscendingOrder),
+        QCOMPARE(sortedFirstTexts(rows, 1, Qt::AscendingOrder),
                  (QStringList{QStringLiteral("1000"), QStringLiteral("999"), QStringLiteral("1001")}));
-        QCOMPARE(sortedFirstTexts(1, rows, 5, Qt::DescendingOrder),
+        QCOMPARE(sortedFirstTexts(rows, 5, Qt::DescendingOrder),
                  (QStringList{QStringLiteral("1000"), QStringLiteral("999"), QStringLiteral("1001")}));
     }
 
@@ -171,8 +267,8 @@ private slots:
                                    {QStringLiteral("NOADDR"), QStringLiteral("No Address")});
         const auto customers = PickListData::rows(4);
         QCOMPARE(customers.size(), 1);
-        QCOMPARE(customers[0].id, long(c));
-        QCOMPARE(texts(4, customers[0]), (QStringList{QStringLiteral("No Address"), QStringLiteral("NOADDR"), QString(),
+        QCOMPARE(customers.id(0), c);
+        QCOMPARE(customers.rowTexts(0), (QStringList{QStringLiteral("No Address"), QStringLiteral("NOADDR"), QString(),
                                                   QString(), QString()}));
         QCOMPARE(PickListData::rows(3).size(), 1);
 
@@ -182,19 +278,124 @@ private slots:
                {QStringLiteral("widget"), QStringLiteral("W1"), 1234.5, false});
         const auto products = PickListData::rows(5);
         QCOMPARE(products.size(), 2);
-        QCOMPARE(products[0].id, long(p));
-        QCOMPARE(texts(5, products[0]), (QStringList{QStringLiteral("Consulting"), QString(), QString(), QStringLiteral("Yes")}));
-        QCOMPARE(texts(5, products[1]), (QStringList{QStringLiteral("widget"), QStringLiteral("W1"),
+        QCOMPARE(products.id(0), p);
+        QCOMPARE(products.rowTexts(0), (QStringList{QStringLiteral("Consulting"), QString(), QString(), QStringLiteral("Yes")}));
+        QCOMPARE(products.rowTexts(1), (QStringList{QStringLiteral("widget"), QStringLiteral("W1"),
                                                  Formats::standard(1234.5), QStringLiteral("No")}));
         // Case-insensitive: "widget" after "Consulting" ascending, whatever the capitals.
-        QCOMPARE(sortedFirstTexts(5, products, 0, Qt::DescendingOrder),
+        QCOMPARE(sortedFirstTexts(products, 0, Qt::DescendingOrder),
                  (QStringList{QStringLiteral("widget"), QStringLiteral("Consulting")}));
+    }
+
+    // Read straight from the file, each list still shows the rows of its kept record set in
+    // that set's order, and sorting by any column in either order gives what sorting the
+    // set's values gives: ties, empty values, case, accents, a customer that is gone.
+    void listsKeepTheRecordSetOrder_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("invoices") << 1;
+        QTest::newRow("customers") << 4;
+        QTest::newRow("products") << 5;
+    }
+
+    void listsKeepTheRecordSetOrder()
+    {
+        QFETCH(int, type);
+        const QString address = QStringLiteral("INSERT INTO Addresses (ContactName, PhoneNumber, Email) VALUES (?, ?, ?)");
+        const QString customer =
+            QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName, BillingAddressId) VALUES (?, ?, ?)");
+        const qlonglong a1 = insert(address, {QStringLiteral("Ann"), QStringLiteral("555"), QVariant()});
+        const qlonglong a2 = insert(address, {QStringLiteral("ann"), QVariant(), QStringLiteral("a@b.c")});
+        const qlonglong zoe = insert(customer, {QStringLiteral("ZOE"), QStringLiteral("Zoë"), a1});
+        const qlonglong acme = insert(customer, {QStringLiteral("AC1"), QStringLiteral("acme"), a2});
+        const qlonglong acme2 = insert(customer, {QStringLiteral("ac1"), QStringLiteral("ACME"), QVariant()});
+        const qlonglong blank = insert(customer, {QVariant(), QStringLiteral("  Acme "), QVariant()});
+        const QString invoice = QStringLiteral(
+            "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?)");
+        const QDate d(2026, 3, 1);
+        // Stored out of customer order, with equal numbers, dates and amounts across customers.
+        insert(invoice, {5.0, acme2, d, 10.0, 0.0});
+        insert(invoice, {3.0, zoe, d.addDays(-1), 10.0, 10.0});
+        insert(invoice, {QVariant(), acme, QVariant(), 0.0, 0.0});
+        insert(invoice, {5.0, zoe, d, 99.5, 0.0});
+        insert(invoice, {1.0, 4242, d, 10.0, 0.0});
+        insert(invoice, {2.0, QVariant(), d.addDays(3), -4.0, 0.0});
+        insert(invoice, {4.0, blank, d.addDays(-400), 10.0, 5.0});
+        insert(invoice, {5.0, acme, d, 10.0, 0.0});
+        const QString product = QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) VALUES (?, ?, ?, ?)");
+        insert(product, {QStringLiteral("bolt"), QStringLiteral("B"), 2.0, true});
+        insert(product, {QStringLiteral("Bolt"), QVariant(), QVariant(), false});
+        insert(product, {QStringLiteral("Anchor"), QStringLiteral("b"), 2.0, false});
+        insert(product, {QStringLiteral("bolt"), QStringLiteral("A"), 1.0, true});
+
+        const QList<Reference> base = referenceRows(type);
+        QList<qint64> baseIds;
+        for (const Reference& r : base)
+            baseIds << r.id;
+        const Table rows = PickListData::rows(type);
+        QCOMPARE(rows.size(), base.size());
+        QList<qint64> unsorted;
+        for (int r = 0; r < rows.size(); ++r)
+            unsorted << rows.id(r);
+        QCOMPARE(unsorted, baseIds);
+
+        for (int column = 0; column < rows.columnCount(); ++column) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                QList<Reference> expected = base;
+                std::stable_sort(expected.begin(), expected.end(), [&](const Reference& a, const Reference& b) {
+                    return order == Qt::AscendingOrder ? referenceLess(a.keys[column], b.keys[column])
+                                                       : referenceLess(b.keys[column], a.keys[column]);
+                });
+                QList<qint64> expectedIds;
+                for (const Reference& r : expected)
+                    expectedIds << r.id;
+                const QList<qint64> shown = sortedIds(rows, column, order);
+                if (shown != expectedIds)
+                    qWarning() << "column" << column << "order" << order;
+                QCOMPARE(shown, expectedIds);
+            }
+        }
+    }
+
+    // An amount is found as the list shows it and as it is written plainly, whichever way
+    // the row's number is held; letters find no number.
+    void searchFindsAmountsAsShownAndPlain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("one decimal") << "1234.5" << QList<qint64>{0};
+        QTest::newRow("two decimals") << "234.50" << QList<qint64>{0};
+        QTest::newRow("grouped as shown") << "1,234" << QList<qint64>{0};
+        QTest::newRow("currency sign") << "$1" << QList<qint64>{0, 1, 3};
+        QTest::newRow("negative") << "-12.5" << QList<qint64>{1};
+        QTest::newRow("below a cent") << "0.001" << QList<qint64>{2};
+        QTest::newRow("exponent") << "E+20" << QList<qint64>{3};
+        QTest::newRow("letters") << "abc" << QList<qint64>{};
+    }
+
+    void searchFindsAmountsAsShownAndPlain()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<qint64>, found);
+        Table t({PickListData::Column{QStringLiteral("Total"), true, SortKind::Number, PickListData::Display::Currency}});
+        for (const double v : {1234.5, -12.5, 0.001, 1e20})
+            t.setNumber(t.addRow(t.size()), 0, v);
+        t.addRow(4);   // no amount
+        PickListModel m;
+        m.setContent(std::move(t));
+        m.setFilter(typed);
+        QList<qint64> shown;
+        for (int i = 0; i < m.rowCount(); ++i)
+            shown << m.idAt(i);
+        QCOMPARE(shown, found);
+        m.setFilter(QString());
+        QCOMPARE(m.rowCount(), 5);
     }
 
     void unknownTypeHasNothing()
     {
         QVERIFY(!PickListData::typeInfo(2).known);
-        QVERIFY(PickListData::rows(2).isEmpty());
+        QCOMPARE(PickListData::rows(2).size(), 0);
         QVERIFY(PickListData::typeInfo(8).known);
     }
 
@@ -208,12 +409,14 @@ private slots:
         auto terms = PickListData::rows(8);
         QCOMPARE(terms.size(), before + 2);
         long id = -99;
-        for (const auto& r : terms) {
-            if (texts(8, r)[0] == apostrophe)
-                id = r.id;
+        bool quotedListed = false;
+        for (int r = 0; r < terms.size(); ++r) {
+            if (terms.cellText(r, 0) == apostrophe)
+                id = long(terms.id(r));
+            quotedListed = quotedListed || terms.cellText(r, 0) == quoted;
         }
         QVERIFY(id != -99);
-        QVERIFY(std::any_of(terms.begin(), terms.end(), [&](const auto& r) { return texts(8, r)[0] == quoted; }));
+        QVERIFY(quotedListed);
 
         PickListData::paymentTermRename(id, QStringLiteral("Net \"7\" o'clock"));
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})

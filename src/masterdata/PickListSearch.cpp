@@ -1,0 +1,250 @@
+#include "PickListSearch.h"
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+using PickListData::SortKind;
+using PickListData::Table;
+
+namespace {
+// Separates what one row holds from the next, a character nobody types, so a search never
+// runs from one row or form into the next.
+constexpr char kGap = '\x1f';
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The characters the plain forms of a number are made of.
+bool isPlainNumberText(const QString& needle)
+{
+    for (const QChar c : needle) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == '+' || u == 'e'))
+            return false;
+    }
+    return true;
+}
+
+// What a shown amount is made of besides digits: signs, separators, the currency symbol.
+const QSet<QChar>& shownNumberCharacters()
+{
+    static const QSet<QChar> chars = [] {
+        QSet<QChar> out;
+        const QString samples = PickListData::numberText(PickListData::Display::Currency, -1234567.89)
+                                + PickListData::numberText(PickListData::Display::Currency, 1234567.89)
+                                + PickListData::numberText(PickListData::Display::Standard, -1234567.89)
+                                + PickListData::numberText(PickListData::Display::Number, -1.5e300)
+                                + PickListData::numberText(PickListData::Display::Number, 1.5e-300)
+                                + QStringLiteral("0123456789.-+e");
+        for (const QChar c : PickListSearch::fold(samples))
+            out.insert(c);
+        return out;
+    }();
+    return chars;
+}
+
+// A number of whole cents below 10^13 written with two decimals by integer arithmetic;
+// false for any other number, which is written the slow way.
+bool writeCents(double value, std::string& out)
+{
+    if (!(std::fabs(value) < 1e13) || (value == 0 && std::signbit(value)))
+        return false;
+    const long long cents = std::llround(value * 100);
+    if (double(cents) / 100 != value)
+        return false;
+    char digits[24];
+    unsigned long long u = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    int n = 0;
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n < 3)
+        digits[n++] = '0';
+    if (cents < 0)
+        out += '-';
+    for (int i = n - 1; i >= 2; --i)
+        out += digits[i];
+    out += '.';
+    out += digits[1];
+    out += digits[0];
+    return true;
+}
+}
+
+QString PickListSearch::fold(const QString& text)
+{
+    if (isAscii(text))
+        return text.toCaseFolded();
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    }
+    return out.toCaseFolded();
+}
+
+void PickListSearch::reset()
+{
+    m_texts.clear();
+    m_days.clear();
+    m_numbers.clear();
+}
+
+std::vector<char> PickListSearch::matches(const Table& table, const QString& needle)
+{
+    const size_t columns = size_t(table.columnCount());
+    m_texts.resize(columns);
+    m_days.resize(columns);
+    m_numbers.resize(columns);
+    std::vector<char> out(size_t(table.size()), 0);
+    for (int c = 0; c < table.columnCount(); ++c) {
+        switch (table.columns()[c].sort) {
+        case SortKind::Text:
+            textMatches(table, c, needle, out);
+            break;
+        case SortKind::Date:
+            dayMatches(table, c, needle, out);
+            break;
+        case SortKind::Number:
+            numberMatches(table, c, needle, out);
+            break;
+        }
+    }
+    return out;
+}
+
+void PickListSearch::textMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+{
+    TextColumn& col = m_texts[size_t(column)];
+    const std::vector<QString>& texts = t.texts(column);
+    if (!col.made) {
+        col.folded.reserve(texts.size());
+        for (const QString& text : texts)
+            col.folded.push_back(fold(text));
+        col.made = true;
+    }
+    std::vector<char> hit(col.folded.size());
+    for (size_t i = 0; i < hit.size(); ++i)
+        hit[i] = col.folded[i].contains(needle);
+    for (int r = 0; r < t.size(); ++r) {
+        const int at = t.textAt(r, column);
+        if (at >= 0 && hit[size_t(at)])
+            out[size_t(r)] = 1;
+    }
+}
+
+void PickListSearch::dayMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+{
+    DayColumn& col = m_days[size_t(column)];
+    if (!col.made) {
+        qint32 first = 0, last = -1;
+        bool any = false;
+        for (int r = 0; r < t.size(); ++r) {
+            if (t.isEmpty(r, column))
+                continue;
+            const qint32 d = qint32(t.day(r, column));
+            first = any ? std::min(first, d) : d;
+            last = any ? std::max(last, d) : d;
+            any = true;
+        }
+        col.first = first;
+        col.folded.assign(any ? size_t(qint64(last) - first + 1) : 0, QString());
+        for (int r = 0; r < t.size(); ++r) {
+            if (t.isEmpty(r, column))
+                continue;
+            QString& text = col.folded[size_t(t.day(r, column) - first)];
+            if (text.isEmpty())
+                text = fold(PickListData::dayText(t.day(r, column)));
+        }
+        col.made = true;
+    }
+    std::vector<char> hit(col.folded.size());
+    for (size_t i = 0; i < hit.size(); ++i)
+        hit[i] = !col.folded[i].isEmpty() && col.folded[i].contains(needle);
+    for (int r = 0; r < t.size(); ++r) {
+        if (!t.isEmpty(r, column) && hit[size_t(t.day(r, column) - col.first)])
+            out[size_t(r)] = 1;
+    }
+}
+
+void PickListSearch::numberMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+{
+    const PickListData::Display display = t.columns()[column].display;
+    // Nothing a number shows has letters (but an exponent's e): such a search skips it.
+    const QSet<QChar>& shown = shownNumberCharacters();
+    for (const QChar c : needle) {
+        if (!shown.contains(c))
+            return;
+    }
+
+    // Digits, points and signs alone are found in the plain forms: whatever of them a shown
+    // amount holds in a row, its plain form with two decimals holds too, where the region
+    // writes decimals with a point and groups with something else.
+    const QLocale locale;
+    const bool plainSuffices = isPlainNumberText(needle)
+                               && (display == PickListData::Display::Number
+                                   || (locale.decimalPoint() == QLatin1String(".")
+                                       && !isPlainNumberText(locale.groupSeparator())));
+    if (!plainSuffices) {
+        // A currency sign or a group separator: the shown texts themselves, row by row.
+        for (int r = 0; r < t.size(); ++r) {
+            if (out[size_t(r)] || t.isEmpty(r, column))
+                continue;
+            const double v = t.number(r, column);
+            if (fold(PickListData::numberText(display, v)).contains(needle)
+                || QString::number(v, 'f', 2).contains(needle) || QString::number(v, 'g', 15).contains(needle))
+                out[size_t(r)] = 1;
+        }
+        return;
+    }
+
+    NumberColumn& col = m_numbers[size_t(column)];
+    if (!col.made) {
+        col.starts.reserve(size_t(t.size()) + 1);
+        col.plain.reserve(size_t(t.size()) * 10);
+        for (int r = 0; r < t.size(); ++r) {
+            col.starts.push_back(quint32(col.plain.size()));
+            if (t.isEmpty(r, column))
+                continue;
+            const double v = t.number(r, column);
+            // Whole cents: the shortest form is the two-decimal one without its trailing
+            // zeros, so that one holds every search the other would find.
+            if (!writeCents(v, col.plain)) {
+                col.plain += QString::number(v, 'f', 2).toStdString();
+                col.plain += kGap;
+                col.plain += QString::number(v, 'g', 15).toStdString();
+            }
+            col.plain += kGap;
+        }
+        col.starts.push_back(quint32(col.plain.size()));
+        col.made = true;
+    }
+    const std::string wanted = needle.toStdString();
+    const char* begin = col.plain.data();
+    const char* end = begin + col.plain.size();
+    const char* from = begin;
+    size_t row = 0;
+    while (from < end) {
+        const void* found = memmem(from, size_t(end - from), wanted.data(), wanted.size());
+        if (!found)
+            break;
+        const auto at = quint32(static_cast<const char*>(found) - begin);
+        // The row whose forms hold the hit: hits come in order, so it is found walking on.
+        while (col.starts[row + 1] <= at)
+            ++row;
+        out[row] = 1;
+        from = begin + col.starts[row + 1];
+    }
+}

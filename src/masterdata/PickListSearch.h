@@ -1,0 +1,50 @@
+#pragma once
+#include "PickListTable.h"
+#include <QString>
+#include <string>
+#include <vector>
+
+// Which rows of a list contain a text in one of their columns, ignoring case and accents;
+// numbers also match as written plainly ("1234.5", "1234.50"). What is folded or written
+// out for the search is made once per list, at its first search, and kept for the next
+// keystrokes: a text once per shared text, a date once per day, numbers as one block of
+// plain digits per column.
+class PickListSearch
+{
+public:
+    // The text folded as the search compares it: lower case, accents taken off.
+    static QString fold(const QString& text);
+
+    // Forgets what was made for an earlier list.
+    void reset();
+    // For each row of `table`: 1 when the folded text `needle` (not empty) is in one of its
+    // columns, else 0.
+    std::vector<char> matches(const PickListData::Table& table, const QString& needle);
+
+private:
+    struct TextColumn
+    {
+        bool made = false;
+        std::vector<QString> folded;   // per shared text
+    };
+    struct DayColumn
+    {
+        bool made = false;
+        qint32 first = 0;             // the first day of `folded`
+        std::vector<QString> folded;  // per day from `first` on; empty for days no row has
+    };
+    struct NumberColumn
+    {
+        bool made = false;
+        std::string plain;            // each row's plain forms, each followed by a separator
+        std::vector<quint32> starts;  // where each row's forms start in `plain`, one more at the end
+    };
+
+    void textMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
+    void dayMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
+    void numberMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
+
+    std::vector<TextColumn> m_texts;
+    std::vector<DayColumn> m_days;
+    std::vector<NumberColumn> m_numbers;
+};

@@ -1,0 +1,82 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace PickListData {
+
+// How a column's values compare when the list is sorted by it.
+enum class SortKind { Text, Number, Date };
+
+// How a column's value is shown.
+enum class Display { Text, Number, ShortDate, Currency, Standard };
+
+struct Column
+{
+    QString caption;
+    bool rightAligned = false;
+    SortKind sort = SortKind::Text;
+    Display display = Display::Text;
+};
+
+// The rows of a list, held by column: numbers as numbers, dates as day numbers, texts as
+// positions in a table of texts the rows share, so a customer's name is kept once however
+// many invoices show it. Texts for the screen are made only for the rows shown.
+class Table
+{
+public:
+    Table() = default;
+    explicit Table(QList<Column> columns);
+
+    const QList<Column>& columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
+    int size() const { return int(m_ids.size()); }
+    // Room for `rows` rows, and in each text column for `texts` texts of their own.
+    void reserve(int rows, int texts = 0);
+
+    // Adds a row with every value empty and returns its index.
+    int addRow(qint64 id, qint64 id2 = -99);
+    void setNumber(int row, int column, double value);
+    void setDay(int row, int column, qint64 julianDay);
+    // Adds a text rows of the column can share and returns its position; an empty text
+    // stands for no value.
+    int addText(int column, const QString& text);
+    void setTextAt(int row, int column, int position);   // -1: no value
+    void setText(int row, int column, const QString& text);
+
+    qint64 id(int row) const { return m_ids[size_t(row)]; }
+    qint64 id2(int row) const { return m_ids2[size_t(row)]; }
+    bool isEmpty(int row, int column) const;
+    double number(int row, int column) const;        // Number columns
+    qint64 day(int row, int column) const;           // Date columns
+    int textAt(int row, int column) const;           // Text columns: position, -1 for none
+    const std::vector<QString>& texts(int column) const { return m_data[size_t(column)].texts; }
+
+    // The text a cell shows.
+    QString cellText(int row, int column) const;
+    QStringList rowTexts(int row) const;
+
+    // Puts the rows in a new order: row i becomes the row that was at order[i].
+    void reorder(const std::vector<int>& order);
+
+    // Marks an empty day.
+    static constexpr qint32 kNoDay = -2147483647 - 1;
+
+private:
+    struct Data
+    {
+        std::vector<double> numbers;   // NaN for no value
+        std::vector<qint32> days;      // kNoDay for no value
+        std::vector<qint32> at;        // position in texts, -1 for no value
+        std::vector<QString> texts;
+    };
+    QList<Column> m_columns;
+    std::vector<qint64> m_ids, m_ids2;
+    std::vector<Data> m_data;
+};
+
+// The text a column shows for a number or a day.
+QString numberText(Display display, double value);
+QString dayText(qint64 julianDay);
+}
