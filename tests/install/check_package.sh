@@ -29,14 +29,20 @@ grep -v -e '^\./$' -e '^\./usr/' "$tmp/listing" && fail "files outside /usr"
 grep -E 'tst_|makedb|svgtopng|CMake|\.a$' "$tmp/listing" && fail "build files in the package"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { print }' | grep . && fail "files not owned by root"
 
+# Each field is read whole before it is looked at: a reader that stops early would cut
+# dpkg-deb off and fail the pipe.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = tavrel ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-field Maintainer | grep -q '^Tavrel Software Cooperative <.*@.*>$' || fail "Maintainer: $(field Maintainer)"
-field Description | head -1 | grep -q '^invoicing for a small business$' || fail "Description: $(field Description | head -1)"
-[ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
-field Description | tail -n +2 | grep -v '^ [^ ;]' && fail "long description lines not as Debian writes them"
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^Tavrel\ Software\ Cooperative\ \<.+@.+\>$ ]] || fail "Maintainer: $maintainer"
+description=$(field Description)
+summary=${description%%$'\n'*}
+[ "$summary" = "invoicing for a small business" ] || fail "Description: $summary"
+long=${description#*$'\n'}
+[ "$long" != "$description" ] || fail "no long description"
+grep -v '^ [^ ;]' <<< "$long" && fail "long description lines not as Debian writes them"
 depends=$(field Depends)
 for dep in libc6 libqt6widgets6 libqt6core6 libsqlite3-0 qt6-qpa-plugins libqt6svg6; do
   echo "$depends" | grep -Eq "(^|, )$dep( |,|$)" || fail "Depends lacks $dep: $depends"
