@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 libgl-dev
   libsqlite3-dev sqlite3 libbenchmark-dev
   xvfb xauth fonts-dejavu-core poppler-utils xdg-utils
+  desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
 )
 
 missing=()

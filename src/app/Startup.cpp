@@ -1,5 +1,7 @@
 #include "Startup.h"
 #include "Registration.h"
+#include "StartOptions.h"
+#include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "frmAbout.h"
@@ -11,8 +13,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -82,25 +86,44 @@ int Main(int argc, char* argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    {
+        // Answered before the application exists, so they need no display.
+        QStringList args;
+        for (int i = 1; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const int status = StartOptions::answer(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName(), args, out, err);
+        if (status >= 0)
+            return status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::exeName());
     QApplication::setApplicationDisplayName(AppInfo::productName());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tavrel.svg")));
     QApplication::setDesktopFileName(QStringLiteral("tavrel"));
 
+    // A company file named here is opened by the copy already running, if there is one.
+    QString fileToOpen = commandLineOf(QCoreApplication::arguments(), QDir::currentPath());
+    if (fileToOpen == QLatin1String("-de"))
+        fileToOpen.clear();
     SingleInstance instance(AppInfo::exeName());
-    if (instance.activateRunningCopy())
+    if (instance.activateRunningCopy(1500, fileToOpen))
         return 0;
     instance.listen();
 
     app.installEventFilter(new ContextHelpFilter(&app));
     std::unique_ptr<frmMain> main = MainWindowStart(QCoreApplication::arguments());
     if (main) {
-        QObject::connect(&instance, &SingleInstance::activationRequested, main.get(), [w = main.get()] {
+        QObject::connect(&instance, &SingleInstance::activationRequested, main.get(), [w = main.get()](const QString& file) {
             if (w->isMinimized())
                 w->showNormal();
             w->raise();
             w->activateWindow();
+            // As File > Open does, asking first about unsaved changes; later, so the other
+            // copy has its answer at once and ends.
+            if (!file.isEmpty() && !(CompanyDb && file == w->DatabasePath))
+                QTimer::singleShot(0, w, [w, file] { w->OpenCompanyDatabase(file, false); });
         });
     }
     QApplication::restoreOverrideCursor();

@@ -1,17 +1,17 @@
 #include "HelpService.h"
+#include "HelpBrowser.h"
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
 namespace {
 HelpService::Viewer g_viewer = nullptr;
-QPointer<QTextBrowser> g_browser;
+QPointer<HelpBrowser> g_browser;
 
 const char* const kContextProperty = "helpContext";
 
@@ -20,7 +20,7 @@ const char* const kContextProperty = "helpContext";
 class ModalBorrow : public QObject
 {
 public:
-    ModalBorrow(QWidget* modal, QTextBrowser* browser) : QObject(modal), m_modal(modal), m_browser(browser)
+    ModalBorrow(QWidget* modal, HelpBrowser* browser) : QObject(modal), m_modal(modal), m_browser(browser)
     {
         modal->installEventFilter(this);
     }
@@ -49,7 +49,7 @@ private:
     }
 
     QWidget* m_modal;
-    QPointer<QTextBrowser> m_browser;
+    QPointer<HelpBrowser> m_browser;
 };
 
 QString titleFor(const QString& helpFile)
@@ -65,10 +65,9 @@ void open(const QString& helpFile, const QString& page, QWidget* owner)
         return;
     }
     if (!g_browser) {
-        g_browser = new QTextBrowser;
+        g_browser = new HelpBrowser;
         g_browser->setAttribute(Qt::WA_DeleteOnClose);
-        g_browser->setOpenExternalLinks(true);
-        g_browser->resize(640, 520);
+        g_browser->resize(720, 560);
     }
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && g_browser->parentWidget() != modal) {
@@ -76,7 +75,8 @@ void open(const QString& helpFile, const QString& page, QWidget* owner)
         new ModalBorrow(modal, g_browser);
     }
     g_browser->setWindowTitle(titleFor(helpFile));
-    g_browser->setSource(QUrl(page));
+    g_browser->setHome(QUrl(HelpService::pageFor(helpFile, 0)));
+    g_browser->showPage(QUrl(page));
     if (!g_browser->isVisible() && owner && owner->window())
         g_browser->move(owner->window()->geometry().topLeft() + QPoint(40, 40));
     g_browser->show();

@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray kActivate = "activate\n";
+// A request is one line: "activate", or "activate " and the file to open, percent-encoded
+// so that any name fits on the line.
+const QByteArray kActivate = "activate";
 const QByteArray kActivated = "activated\n";
+// More than any request can need; a peer sending more without a line end is cut off.
+constexpr qsizetype kMaxRequest = 64 * 1024;
 // Room in a local socket address, with a little to spare.
 constexpr int kMaxSocketPath = 100;
 
@@ -56,13 +60,16 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::activateRunningCopy(int timeoutMs)
+bool SingleInstance::activateRunningCopy(int timeoutMs, const QString& file)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(kActivate);
+    QByteArray request = kActivate;
+    if (!file.isEmpty())
+        request += ' ' + file.toUtf8().toPercentEncoding();
+    socket.write(request + '\n');
     socket.flush();
 
     // Wait for the first copy to say it came forward; events keep running meanwhile.
@@ -98,11 +105,26 @@ bool SingleInstance::listen()
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_server->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (!s->readAll().contains("activate"))
+                // The request may come in pieces: it is whole at its line end.
+                QByteArray pending = s->property("pending").toByteArray() + s->readAll();
+                const qsizetype end = pending.indexOf('\n');
+                if (end < 0) {
+                    if (pending.size() > kMaxRequest)
+                        s->abort();
+                    else
+                        s->setProperty("pending", pending);
+                    return;
+                }
+                const QByteArray line = pending.left(end);
+                s->setProperty("pending", QByteArray());
+                QString file;
+                if (line.startsWith(kActivate + ' '))
+                    file = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(kActivate.size() + 1)));
+                else if (line != kActivate)
                     return;
                 s->write(kActivated);
                 s->flush();
-                emit activationRequested();
+                emit activationRequested(file);
             });
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         }

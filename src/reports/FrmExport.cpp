@@ -1,6 +1,7 @@
 #include "FrmExport.h"
 #include "DataExport.h"
 #include "platform/DialogService.h"
+#include "platform/HelpService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "shell/Errors.h"
@@ -16,12 +17,14 @@
 
 namespace {
 const QString kSection = QStringLiteral("EXPORT");
+constexpr long kHelpContext = 510;
 }
 
 FrmExport::FrmExport(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmExport"));
     setWindowTitle(QStringLiteral("Data Export"));
+    HelpService::setContext(this, kHelpContext);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     try {

@@ -14,6 +14,7 @@
 #include "payments/FrmStatements.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/HelpService.h"
 #include "platform/Processes.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr long kHelpContext = 500;
 const QStringList kCatalogue = {QStringLiteral("Invoice Wizard"), QStringLiteral("Payment Wizard"),
                                 QStringLiteral("Statement Wizard")};
 }
@@ -44,6 +46,8 @@ const QStringList kCatalogue = {QStringLiteral("Invoice Wizard"), QStringLiteral
 FrmReports::FrmReports(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmReports"));
+    // The date range and export dialogs it opens share its help page unless they have their own.
+    HelpService::setContext(this, kHelpContext);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setWindowIcon(ImageList::icon(QStringLiteral("REPORTS")));

@@ -1,11 +1,10 @@
 #include "FrmBrimlet.h"
+#include "DatabaseTasks.h"
 #include "Errors.h"
 #include "database/Database.h"
 #include "database/DbError.h"
-#include "database/Layout.h"
 #include "database/Maintenance.h"
 #include "database/OpenCheck.h"
-#include "database/PasswordVerifier.h"
 #include "database/Workspace.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
@@ -13,7 +12,6 @@
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
 #include "platform/Processes.h"
-#include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "platform/ValueLabels.h"
@@ -25,7 +23,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -64,21 +61,6 @@ struct ButtonDef
 QString errorText(const AppError& e, const char* between)
 {
     return QString::number(e.number()) + QLatin1String(between) + e.description();
-}
-
-// Rows saved and lost per table, one line each, for the repair's message.
-QString tableLines(const QList<Maintenance::TableCount>& tables)
-{
-    QStringList lines;
-    for (const Maintenance::TableCount& t : tables) {
-        QString line = QStringLiteral("%1: %2 saved, %3 lost")
-                           .arg(t.table, QLocale().toString(qlonglong(t.saved)), QLocale().toString(qlonglong(t.lost)));
-        if (t.aside > 0)
-            line += QStringLiteral(", %1 kept aside in %2").arg(QLocale().toString(qlonglong(t.aside)),
-                                                               QLatin1String(Layout::kSalvageTable));
-        lines << line;
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 }
 
@@ -359,13 +341,7 @@ bool FrmBrimlet::DatabaseOpen()
 {
     try {
         WrkJet = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
-        // Not exclusive, so the report can be made while the file is only being read
-        // elsewhere. A file marked read-only is opened for reading, which is all the report
-        // needs.
-        constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-        const bool readOnly = FileExists(DatabasePath) && !(QFileInfo(DatabasePath).permissions() & anyWrite);
-        dbsUtils = WrkJet->OpenDatabase(DatabasePath, false, readOnly,
-                                        QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+        dbsUtils = DatabaseTasks::OpenForReport(*WrkJet, DatabasePath);
         return true;
     } catch (const DbError& e) {
         dbsUtils.reset();
@@ -380,63 +356,38 @@ bool FrmBrimlet::DatabaseOpen()
 
 bool FrmBrimlet::DatabaseCompact()
 {
-    const QString base = GetBasename(DatabasePath);
-    const QString backupName = DatabasePath + QStringLiteral("--");
-    SysMessage(QStringLiteral("Compacting ") + base + QStringLiteral(" ..."));
-    const qint64 oldSize = DatabaseSize;
-    try {
-        {
-            BusyCursor busy;
-            Maintenance::CompactDatabase(DatabasePath, backupName, PasswordVerifier::databasePassword());
-            Initialize();
-        }
-        SysMessage(base + QStringLiteral(" Compacted."));
-        UserInfo(base + QStringLiteral(" Compacted.") + QLatin1Char('\r') + QStringLiteral("Old Size: ")
-                 + GroupedNumber(oldSize) + QStringLiteral(" New Size: ") + GroupedNumber(DatabaseSize));
-        FileRemove(backupName);
-        return true;
-    } catch (const AppError& e) {
-        SysMessage(base + QStringLiteral(" was not compacted."));
+    SysMessage(DatabaseTasks::compactingText(DatabasePath));
+    DatabaseTasks::Outcome outcome;
+    {
+        BusyCursor busy;
+        outcome = DatabaseTasks::Compact(DatabasePath, DatabaseSize);
         Initialize();
-        PlainMessage(errorText(e, " "));
-        return false;
     }
+    tell(outcome);
+    return outcome.ok;
 }
 
 bool FrmBrimlet::DatabaseRepair()
 {
-    const QString base = GetBasename(DatabasePath);
-    SysMessage(QStringLiteral("Repairing ") + base + QStringLiteral(" ..."));
-    try {
-        Maintenance::RepairResult result;
-        {
-            BusyCursor busy;
-            result = Maintenance::RepairDatabase(DatabasePath, PasswordVerifier::databasePassword());
+    SysMessage(DatabaseTasks::repairingText(DatabasePath));
+    DatabaseTasks::Outcome outcome;
+    {
+        BusyCursor busy;
+        outcome = DatabaseTasks::Repair(DatabasePath);
+        if (outcome.ok)
             Initialize();
-        }
-        SysMessage(base + QStringLiteral(" Repaired"));
-        if (!result.wasDamaged) {
-            UserInfo(DatabasePath + QStringLiteral(" repaired successfully."));
-        } else {
-            QString why;
-            if (!result.layoutProblems.isEmpty())
-                why = QStringLiteral("It differed from a company file: ") + result.layoutProblems.join(QStringLiteral("; "))
-                      + QStringLiteral(".\n");
-            UserInfo(DatabasePath + QStringLiteral(" was damaged and has been rebuilt.\n") + why
-                     + QStringLiteral("The damaged original was kept as ") + result.damagedCopy
-                     + QStringLiteral(".\n\nRows saved and lost in each table:\n") + tableLines(result.tables)
-                     + QStringLiteral("\n\nWhere the damage hides how many rows a table had, the number lost is "
-                                      "the least it can be. Rows kept aside were read but could not take their "
-                                      "place (another row holds their number, or their values do not fit); "
-                                      "they are kept in the table %1 with their values.")
-                           .arg(QLatin1String(Layout::kSalvageTable)));
-        }
-        return true;
-    } catch (const AppError& e) {
-        SysMessage(base + QStringLiteral(" was not repaired."));
-        PlainMessage(errorText(e, " "));
-        return false;
     }
+    tell(outcome);
+    return outcome.ok;
+}
+
+void FrmBrimlet::tell(const DatabaseTasks::Outcome& outcome)
+{
+    SysMessage(outcome.status);
+    if (outcome.ok)
+        UserInfo(outcome.message);
+    else
+        PlainMessage(outcome.message);
 }
 
 void FrmBrimlet::DatabaseReport()
@@ -458,22 +409,7 @@ void FrmBrimlet::DatabaseReport()
     if (!DatabaseOpen())
         return;
     const bool written = step([&] {
-        QStringList lines;
-        lines << QStringLiteral("DATABASE REPORT")
-              << DatabasePath + QStringLiteral(" as at: ") + Formats::longDate(QDate::currentDate());
-        // An unreadable property comes back with an empty value and still gets its line.
-        for (const auto& [name, value] : dbsUtils->Properties())
-            lines << name + QStringLiteral(" = ") + value;
-        lines << QStringLiteral("Size = ") + GroupedNumber(DatabaseSize) << QString()
-              << QStringLiteral("END OF REPORT");
-
-        // Written beside the old report and put in its place in one step.
-        QSaveFile out(reportFile);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw AppError(75, QStringLiteral("Cannot write the report '%1': %2").arg(reportFile, out.errorString()));
-        out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        if (!out.commit())
-            throw AppError(75, QStringLiteral("Cannot write the report '%1': %2").arg(reportFile, out.errorString()));
+        DatabaseTasks::WriteReport(reportFile, DatabaseTasks::ReportLines(*dbsUtils, DatabasePath, DatabaseSize));
     });
     // An old report is not shown as if it were this one.
     if (written)
@@ -543,24 +479,8 @@ qint64 FrmBrimlet::FileLength(const QString& filePath)
     return info.size();
 }
 
-QString FrmBrimlet::GetBasename(const QString& fullpath)
-{
-    QString path = fullpath;
-    if (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    return path.mid(cut + 1);
-}
+QString FrmBrimlet::GetBasename(const QString& fullpath) { return DatabaseTasks::GetBasename(fullpath); }
 
-QString FrmBrimlet::GroupedNumber(qint64 value)
-{
-    return value == 0 ? QString() : QLocale().toString(value);
-}
+QString FrmBrimlet::GroupedNumber(qint64 value) { return DatabaseTasks::GroupedNumber(value); }
 
-QString FrmBrimlet::ReportPath() { return ProgramFolder::writableFile(QStringLiteral("Brimle.txt")); }
-
-void FrmBrimlet::FileRemove(const QString& path)
-{
-    // Nothing to do when the file is already gone or cannot be removed.
-    QFile::remove(path);
-}
+QString FrmBrimlet::ReportPath() { return DatabaseTasks::ReportPath(); }

@@ -10,6 +10,9 @@ class QLabel;
 class QStatusBar;
 class QToolBar;
 class Workspace;
+namespace DatabaseTasks {
+struct Outcome;
+}
 
 // Brimlet's one window: picks a company database file and compacts it, repairs it or
 // writes a report of its properties. Remembers the last file between runs.
@@ -65,7 +68,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    static void FileRemove(const QString& path);
+    // Shows how an operation ended: the status panel and the message box.
+    void tell(const DatabaseTasks::Outcome& outcome);
     void buildMenus();
     void placeWindow();
     void Load();

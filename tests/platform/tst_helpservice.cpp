@@ -1,4 +1,5 @@
 #include "common/TestRegistry.h"
+#include "platform/HelpBrowser.h"
 #include "platform/HelpService.h"
 #include <QApplication>
 #include <QDir>
@@ -61,23 +62,24 @@ private slots:
     {
         HelpService::setViewer(nullptr);
         auto browsers = [] {
-            QList<QTextBrowser*> list;
+            QList<HelpBrowser*> list;
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+                if (auto* b = qobject_cast<HelpBrowser*>(w); b && b->isVisible())
                     list.append(b);
             }
             return list;
         };
         HelpService::showIndex("Tavrel.hlp");
-        const QList<QTextBrowser*> first = browsers();
+        const QList<HelpBrowser*> first = browsers();
         QCOMPARE(first.size(), 1);
-        QCOMPARE(first.first()->source(), QUrl("qrc:/help/index.html"));
-        QVERIFY(!first.first()->toPlainText().trimmed().isEmpty());
+        QCOMPARE(first.first()->page(), QUrl("qrc:/help/index.html"));
+        QCOMPARE(first.first()->home(), QUrl("qrc:/help/index.html"));
+        QVERIFY(!first.first()->view()->toPlainText().trimmed().isEmpty());
 
         const long context = contextWithPage();
         HelpService::showContext("Tavrel.hlp", context);
         QCOMPARE(browsers(), first);
-        QCOMPARE(first.first()->source(), QUrl(HelpService::pageFor("Tavrel.hlp", context)));
+        QCOMPARE(first.first()->page(), QUrl(HelpService::pageFor("Tavrel.hlp", context)));
         first.first()->close();
     }
 

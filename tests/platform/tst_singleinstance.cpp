@@ -82,6 +82,32 @@ private slots:
         if (activated.isEmpty())
             QVERIFY(activated.wait(2000));
         QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first().first().toString(), QString());
+    }
+
+    // A later copy started with a company file hands it to the first, whatever its name holds.
+    void fileIsHandedToTheFirstCopy_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << QStringLiteral("/home/ann/Companies/shop.tvl");
+        QTest::newRow("blanks, line ends, percent and letters beyond ASCII")
+            << QStringLiteral("/home/ann/Før Ålesund/50% off\nnew\nline.tvl");
+        QTest::newRow("long") << QStringLiteral("/") + QString(3000, QLatin1Char('x')) + QStringLiteral(".tvl");
+    }
+
+    void fileIsHandedToTheFirstCopy()
+    {
+        QFETCH(QString, file);
+        const QString key = freshKey();
+        SingleInstance first(key);
+        SingleInstance second(key);
+        QVERIFY(first.listen());
+        QSignalSpy activated(&first, &SingleInstance::activationRequested);
+        QVERIFY(second.activateRunningCopy(2000, file));
+        if (activated.isEmpty())
+            QVERIFY(activated.wait(2000));
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first().first().toString(), file);
     }
 
     void leftoverSocketOfACrashedCopyIsTakenOver()

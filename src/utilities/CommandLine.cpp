@@ -1,0 +1,155 @@
+#include "CommandLine.h"
+#include "DatabaseTasks.h"
+#include "database/Database.h"
+#include "database/Workspace.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+QString errorText(const AppError& e)
+{
+    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+}
+
+// The window's boxes break lines with a carriage return here and there; a terminal wants
+// line feeds.
+QString forTerminal(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+int tell(const DatabaseTasks::Outcome& outcome, QTextStream& out, QTextStream& err)
+{
+    (outcome.ok ? out : err) << forTerminal(outcome.message) << Qt::endl;
+    return outcome.ok ? 0 : 1;
+}
+
+// Prints the report and writes it where the window writes it.
+int report(const QString& path, QTextStream& out, QTextStream& err)
+{
+    QStringList lines;
+    try {
+        auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
+        auto db = DatabaseTasks::OpenForReport(*workspace, path);
+        lines = DatabaseTasks::ReportLines(*db, path, QFileInfo(path).size());
+        db->Close();
+    } catch (const AppError& e) {
+        err << errorText(e) << Qt::endl;
+        return 1;
+    }
+    out << lines.join(QLatin1Char('\n')) << Qt::endl;
+    try {
+        DatabaseTasks::WriteReport(DatabaseTasks::ReportPath(), lines);
+    } catch (const AppError& e) {
+        err << errorText(e) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+}
+
+namespace CommandLine {
+
+Request parse(const QStringList& arguments)
+{
+    Request r;
+    const auto wrong = [](const QString& problem) {
+        Request bad;
+        bad.action = Action::Wrong;
+        bad.problem = problem;
+        return bad;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        Action action = Action::Window;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            action = Action::Help;
+        else if (a == QLatin1String("--version"))
+            action = Action::Version;
+        else if (a == QLatin1String("--compact"))
+            action = Action::Compact;
+        else if (a == QLatin1String("--repair"))
+            action = Action::Repair;
+        else if (a == QLatin1String("--report"))
+            action = Action::Report;
+        else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))
+            return wrong(QStringLiteral("unknown option '%1'").arg(a));
+
+        if (action == Action::Window) {
+            if (!r.file.isEmpty())
+                return wrong(QStringLiteral("only one company file can be named"));
+            r.file = a;
+            continue;
+        }
+        if (r.action != Action::Window)
+            return wrong(QStringLiteral("only one of the options can be given"));
+        r.action = action;
+        if (action == Action::Compact || action == Action::Repair || action == Action::Report) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return wrong(QStringLiteral("%1 needs the company file to work on").arg(a));
+            if (!r.file.isEmpty())
+                return wrong(QStringLiteral("only one company file can be named"));
+            r.file = arguments.at(++i);
+        }
+    }
+    if ((r.action == Action::Help || r.action == Action::Version) && !r.file.isEmpty())
+        return wrong(QStringLiteral("no company file is taken with %1")
+                         .arg(r.action == Action::Help ? QStringLiteral("--help") : QStringLiteral("--version")));
+    return r;
+}
+
+QString usage()
+{
+    const QString name = AppInfo::exeName();
+    return QStringLiteral("Usage: %1 [FILE]\n"
+                          "       %1 --compact FILE | --repair FILE | --report FILE\n"
+                          "       %1 --help | --version\n"
+                          "\n"
+                          "Compacts, repairs and reports on Tavrel company database files (.tvl).\n"
+                          "Without an option the window opens, with FILE selected when one is named.\n"
+                          "\n"
+                          "  --compact FILE  rewrite FILE without the room deleted records took\n"
+                          "  --repair FILE   check FILE and rebuild it when it is damaged\n"
+                          "  --report FILE   print the properties of FILE (also written to Brimle.txt)\n"
+                          "  --help          print this text\n"
+                          "  --version       print the version\n"
+                          "\n"
+                          "The options work without a window and end with status 0 when the work was\n"
+                          "done, 1 when it failed and 2 when the command line was wrong.\n")
+        .arg(name);
+}
+
+int run(const Request& request, QTextStream& out, QTextStream& err)
+{
+    switch (request.action) {
+    case Action::Window:
+        break;
+    case Action::Wrong:
+        err << AppInfo::exeName() << ": " << request.problem << "\n\n" << usage() << Qt::flush;
+        return 2;
+    case Action::Help:
+        out << usage() << Qt::flush;
+        return 0;
+    case Action::Version:
+        out << AppInfo::exeName() << ' ' << AppInfo::versionMajor() << '.' << AppInfo::versionMinor() << '.'
+            << AppInfo::versionRevision() << Qt::endl;
+        return 0;
+    case Action::Compact:
+    case Action::Repair:
+    case Action::Report: {
+        // Messages name the file as the window does: by its full path.
+        // A missing or unreadable file gets the engine's own message, as in the window.
+        const QFileInfo info(request.file);
+        const QString path = info.absoluteFilePath();
+        if (request.action == Action::Compact)
+            return tell(DatabaseTasks::Compact(path, info.size()), out, err);
+        if (request.action == Action::Repair)
+            return tell(DatabaseTasks::Repair(path), out, err);
+        return report(path, out, err);
+    }
+    }
+    return 2;
+}
+}

@@ -1,0 +1,157 @@
+#include "DatabaseTasks.h"
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/Layout.h"
+#include "database/Maintenance.h"
+#include "database/OpenCheck.h"
+#include "database/PasswordVerifier.h"
+#include "database/Workspace.h"
+#include "platform/AppError.h"
+#include "platform/Formats.h"
+#include "platform/ProgramFolder.h"
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+QString errorText(const AppError& e)
+{
+    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
+}
+
+qint64 lengthOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+// Rows saved and lost per table, one line each, for the repair's message.
+QString tableLines(const QList<Maintenance::TableCount>& tables)
+{
+    QStringList lines;
+    for (const Maintenance::TableCount& t : tables) {
+        QString line = QStringLiteral("%1: %2 saved, %3 lost")
+                           .arg(t.table, QLocale().toString(qlonglong(t.saved)), QLocale().toString(qlonglong(t.lost)));
+        if (t.aside > 0)
+            line += QStringLiteral(", %1 kept aside in %2").arg(QLocale().toString(qlonglong(t.aside)),
+                                                               QLatin1String(Layout::kSalvageTable));
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+}
+
+namespace DatabaseTasks {
+
+QString compactingText(const QString& path)
+{
+    return QStringLiteral("Compacting ") + GetBasename(path) + QStringLiteral(" ...");
+}
+
+QString repairingText(const QString& path)
+{
+    return QStringLiteral("Repairing ") + GetBasename(path) + QStringLiteral(" ...");
+}
+
+Outcome Compact(const QString& path, qint64 oldSize)
+{
+    const QString base = GetBasename(path);
+    const QString backupName = path + QStringLiteral("--");
+    try {
+        Maintenance::CompactDatabase(path, backupName, PasswordVerifier::databasePassword());
+    } catch (const AppError& e) {
+        return {false, base + QStringLiteral(" was not compacted."), errorText(e)};
+    }
+    // Nothing to do when the copy is already gone or cannot be removed.
+    QFile::remove(backupName);
+    return {true, base + QStringLiteral(" Compacted."),
+            base + QStringLiteral(" Compacted.") + QLatin1Char('\r') + QStringLiteral("Old Size: ")
+                + GroupedNumber(oldSize) + QStringLiteral(" New Size: ") + GroupedNumber(lengthOf(path))};
+}
+
+Outcome Repair(const QString& path)
+{
+    const QString base = GetBasename(path);
+    Maintenance::RepairResult result;
+    try {
+        result = Maintenance::RepairDatabase(path, PasswordVerifier::databasePassword());
+    } catch (const AppError& e) {
+        return {false, base + QStringLiteral(" was not repaired."), errorText(e)};
+    }
+    const QString status = base + QStringLiteral(" Repaired");
+    if (!result.wasDamaged)
+        return {true, status, path + QStringLiteral(" repaired successfully.")};
+    QString why;
+    if (!result.layoutProblems.isEmpty())
+        why = QStringLiteral("It differed from a company file: ") + result.layoutProblems.join(QStringLiteral("; "))
+              + QStringLiteral(".\n");
+    return {true, status,
+            path + QStringLiteral(" was damaged and has been rebuilt.\n") + why
+                + QStringLiteral("The damaged original was kept as ") + result.damagedCopy
+                + QStringLiteral(".\n\nRows saved and lost in each table:\n") + tableLines(result.tables)
+                + QStringLiteral("\n\nWhere the damage hides how many rows a table had, the number lost is "
+                                 "the least it can be. Rows kept aside were read but could not take their "
+                                 "place (another row holds their number, or their values do not fit); "
+                                 "they are kept in the table %1 with their values.")
+                      .arg(QLatin1String(Layout::kSalvageTable))};
+}
+
+std::shared_ptr<Database> OpenForReport(Workspace& workspace, const QString& path)
+{
+    // Not exclusive, so the report can be made while the file is only being read
+    // elsewhere. A file marked read-only is opened for reading, which is all the report
+    // needs.
+    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const QFileInfo info(path);
+    const bool readOnly = info.isFile() && !(info.permissions() & anyWrite);
+    try {
+        return workspace.OpenDatabase(path, false, readOnly,
+                                      QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+    } catch (const DbError& e) {
+        // In plain words, the same on the command line as in the window.
+        throw OpenCheck::explain(e, path);
+    }
+}
+
+QStringList ReportLines(Database& db, const QString& path, qint64 size)
+{
+    QStringList lines;
+    lines << QStringLiteral("DATABASE REPORT")
+          << path + QStringLiteral(" as at: ") + Formats::longDate(QDate::currentDate());
+    // An unreadable property comes back with an empty value and still gets its line.
+    for (const auto& [name, value] : db.Properties())
+        lines << name + QStringLiteral(" = ") + value;
+    lines << QStringLiteral("Size = ") + GroupedNumber(size) << QString() << QStringLiteral("END OF REPORT");
+    return lines;
+}
+
+void WriteReport(const QString& reportFile, const QStringList& lines)
+{
+    // Written beside the old report and put in its place in one step.
+    QSaveFile out(reportFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw AppError(75, QStringLiteral("Cannot write the report '%1': %2").arg(reportFile, out.errorString()));
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!out.commit())
+        throw AppError(75, QStringLiteral("Cannot write the report '%1': %2").arg(reportFile, out.errorString()));
+}
+
+QString ReportPath() { return ProgramFolder::writableFile(QStringLiteral("Brimle.txt")); }
+
+QString GroupedNumber(qint64 value)
+{
+    return value == 0 ? QString() : QLocale().toString(value);
+}
+
+QString GetBasename(const QString& fullpath)
+{
+    QString path = fullpath;
+    if (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+}

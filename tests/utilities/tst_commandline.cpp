@@ -1,0 +1,240 @@
+// Brimlet run from a script: the real program, started without a display, on good, damaged,
+// held and wrong files, checked by its exit status, what it prints and what the file holds.
+#include "UtilityFixture.h"
+#include "common/Fixtures.h"
+#include "common/TestRegistry.h"
+#include "platform/AppInfo.h"
+#include "utilities/CommandLine.h"
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace UtilityFixture;
+
+namespace {
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString grouped(qint64 n) { return QLocale().toString(n); }
+}
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString sampleCopy() { return Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")); }
+
+    // The program as a cron job starts it: no display, its own settings, in the file's folder.
+    Run brimlet(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir->path());
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimlet")), args);
+        Run r;
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.status = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup() { m_dir.reset(); }
+
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("file");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing: the window") << QStringList{} << int(A::Window) << "";
+        QTest::newRow("a file: the window") << QStringList{"a.tvl"} << int(A::Window) << "a.tvl";
+        QTest::newRow("compact") << QStringList{"--compact", "a.tvl"} << int(A::Compact) << "a.tvl";
+        QTest::newRow("repair") << QStringList{"--repair", "dir/a b.tvl"} << int(A::Repair) << "dir/a b.tvl";
+        QTest::newRow("report") << QStringList{"--report", "a.tvl"} << int(A::Report) << "a.tvl";
+        QTest::newRow("file before the option") << QStringList{"a.tvl", "--compact"} << int(A::Wrong) << "";
+        QTest::newRow("option without its file") << QStringList{"--repair"} << int(A::Wrong) << "";
+        QTest::newRow("two operations") << QStringList{"--compact", "a.tvl", "--repair", "a.tvl"} << int(A::Wrong)
+                                        << "";
+        QTest::newRow("two files") << QStringList{"a.tvl", "b.tvl"} << int(A::Wrong) << "";
+        QTest::newRow("unknown option") << QStringList{"--shrink", "a.tvl"} << int(A::Wrong) << "";
+        QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << "";
+        QTest::newRow("version") << QStringList{"--version"} << int(A::Version) << "";
+        QTest::newRow("help with a file") << QStringList{"--help", "a.tvl"} << int(A::Wrong) << "";
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, action);
+        QFETCH(QString, file);
+        const CommandLine::Request r = CommandLine::parse(args);
+        QCOMPARE(int(r.action), action);
+        if (r.action == CommandLine::Action::Wrong)
+            QVERIFY(!r.problem.isEmpty());
+        else
+            QCOMPARE(r.file, file);
+    }
+
+    void helpVersionAndWrongOptions()
+    {
+        const Run help = brimlet({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY2(help.out.startsWith(QLatin1String("Usage: Brimlet")), qPrintable(help.out));
+        QVERIFY(help.out.contains(QLatin1String("--compact FILE")));
+
+        const Run version = brimlet({"--version"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("Brimlet %1.%2.%3\n")
+                                  .arg(AppInfo::versionMajor())
+                                  .arg(AppInfo::versionMinor())
+                                  .arg(AppInfo::versionRevision()));
+
+        const QString path = sampleCopy();
+        const QByteArray before = fileBytes(path);
+        const Run wrong = brimlet({"--shrink", path});
+        QCOMPARE(wrong.status, 2);
+        QVERIFY(wrong.out.isEmpty());
+        QVERIFY2(wrong.err.contains(QLatin1String("unknown option '--shrink'")), qPrintable(wrong.err));
+        QVERIFY(wrong.err.contains(QLatin1String("Usage: Brimlet")));
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    void compactWinsBackRoomAndKeepsEveryRow()
+    {
+        const QString path = sampleCopy();
+        addAndDeleteRows(path);
+        const qint64 oldSize = QFileInfo(path).size();
+        const auto rows = dump(path);
+
+        // A name relative to the current folder, as a user types it.
+        const Run r = brimlet({"--compact", "company.tvl"});
+
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        const qint64 newSize = QFileInfo(path).size();
+        QVERIFY(newSize < oldSize);
+        QCOMPARE(r.out, QStringLiteral("company.tvl Compacted.\nOld Size: %1 New Size: %2\n")
+                            .arg(grouped(oldSize), grouped(newSize)));
+        QCOMPARE(dump(path), rows);
+        QCOMPARE(folderEntries(m_dir->path()), (QStringList{"company.tvl"}));
+    }
+
+    void repairRebuildsADamagedFile()
+    {
+        const QString path = sampleCopy();
+        const LeafPage leaf = firstLeafOfLargestTable(path);
+        const qsizetype total = dump(path).value(leaf.table).size();
+        QVERIFY(overwritePage(path, leaf));
+        const QByteArray damaged = fileBytes(path);
+
+        const Run r = brimlet({"--repair", path});
+
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(path + QStringLiteral(" was damaged and has been rebuilt.\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\n%1: %2 saved, %3 lost\n")
+                                    .arg(leaf.table, grouped(total - leaf.rows), grouped(leaf.rows))),
+                 qPrintable(r.out));
+        QStringList ok;
+        RawDb(path).rows(QStringLiteral("PRAGMA integrity_check"), ok);
+        QCOMPARE(ok, QStringList{QStringLiteral("t:ok")});
+        const QStringList entries = folderEntries(m_dir->path());
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(fileBytes(m_dir->filePath(entries.at(1))), damaged);
+
+        // Once rebuilt, the file is sound.
+        const Run again = brimlet({"--repair", path});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, path + QStringLiteral(" repaired successfully.\n"));
+    }
+
+    void reportPrintsWhatItWrites()
+    {
+        const QString path = sampleCopy();
+        const QByteArray before = fileBytes(path);
+
+        const Run r = brimlet({"--report", path});
+
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), QStringLiteral("DATABASE REPORT"));
+        QVERIFY(lines.at(1).startsWith(path + QStringLiteral(" as at: ")));
+        QVERIFY(lines.contains(QStringLiteral("Format = Tavrel company database")));
+        QVERIFY(lines.contains(QStringLiteral("Size = ") + grouped(QFileInfo(path).size())));
+        const QString written = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimle.txt"));
+        QCOMPARE(QString::fromUtf8(fileBytes(written)), r.out);
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    // Each operation on a file it cannot work on fails with the window's message, a status
+    // other than 0, and the file as it was.
+    void failuresChangeNothing_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        for (const char* option : {"--compact", "--repair", "--report"}) {
+            const QByteArray o(option);
+            const QString name = QString::fromLatin1(option);
+            QTest::newRow(o + " held by Tavrel") << name << "held" << "5 database is locked";
+            QTest::newRow(o + " missing") << name << "missing" << "3024 Could not find file";
+            QTest::newRow(o + " not a database") << name << "text" << "3343 Unrecognized database format";
+        }
+        QTest::newRow("--compact damaged") << "--compact" << "damaged" << "11 Compacting '%1' failed";
+    }
+
+    void failuresChangeNothing()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        QString path = m_dir->filePath(QStringLiteral("company.tvl"));
+        if (fixture == QLatin1String("text"))
+            Fixtures::writeFile(*m_dir, QStringLiteral("company.tvl"), QByteArray("Invoice 1, 12.50\n").repeated(500));
+        else if (fixture != QLatin1String("missing"))
+            sampleCopy();
+        if (fixture == QLatin1String("damaged"))
+            QVERIFY(overwritePage(path, firstLeafOfLargestTable(path)));
+        const QByteArray before = fileBytes(path);
+        const QStringList entries = folderEntries(m_dir->path());
+
+        Run r;
+        if (fixture == QLatin1String("held")) {
+            OtherProcessHold tavrel(path);
+            QVERIFY(tavrel.holding());
+            r = brimlet({option, path});
+        } else {
+            r = brimlet({option, path});
+        }
+
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(message.contains(QLatin1String("%1")) ? message.arg(path) : message), qPrintable(r.err));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(folderEntries(m_dir->path()), entries);
+    }
+};
+
+TAVREL_TEST(TestCommandLine)
+#include "tst_commandline.moc"
