@@ -197,9 +197,11 @@ private slots:
         for (const char* option : {"--compact", "--repair", "--report"}) {
             const QByteArray o(option);
             const QString name = QString::fromLatin1(option);
-            QTest::newRow(o + " held by Tavrel") << name << "held" << "5 database is locked";
-            QTest::newRow(o + " missing") << name << "missing" << "3024 Could not find file";
-            QTest::newRow(o + " not a database") << name << "text" << "3343 Unrecognized database format";
+            QTest::newRow(o + " held by Tavrel") << name << "held"
+                                              << "5 The company file 'company.tvl' is in use by another program";
+            QTest::newRow(o + " missing") << name << "missing" << "3024 The company file '%1' was not found";
+            QTest::newRow(o + " not a database") << name << "text"
+                                              << "3343 The file 'company.tvl' is not a Tavrel company file";
         }
         QTest::newRow("--compact damaged") << "--compact" << "damaged" << "11 Compacting '%1' failed";
     }
