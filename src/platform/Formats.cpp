@@ -137,6 +137,24 @@ struct CurrencyPattern
     bool known = false;   // false: the region's form could not be taken apart
 };
 
+// An amount of whole cents, not negative, as the region writes it with two decimals. Whole
+// numbers format several times faster than doubles, and a report formats hundreds of
+// thousands of amounts; beyond 9e13 a double no longer holds every cent, so the general
+// form is used there.
+QString centsText(const QLocale& locale, double amount)
+{
+    if (!(amount < 9e13))
+        return locale.toString(amount, 'f', 2);
+    const qint64 cents = std::llround(amount * 100);
+    QString text = locale.toString(cents / 100);
+    text += locale.decimalPoint();
+    const int fraction = int(cents % 100);
+    if (fraction < 10)
+        text += locale.zeroDigit();
+    text += locale.toString(fraction);
+    return text;
+}
+
 const CurrencyPattern& currencyPattern()
 {
     static CurrencyPattern cached;
@@ -163,7 +181,7 @@ QString currency(double value)
     // Some regions show a negative amount in parentheses; here it always gets a minus.
     if (!p.known)
         return (v < 0 ? p.locale.negativeSign() : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
-    const QString number = p.locale.toString(v < 0 ? -v : v, 'f', 2);
+    const QString number = centsText(p.locale, v < 0 ? -v : v);
     return (v < 0 ? p.locale.negativeSign() : QString()) + p.before + number + p.after;
 }
 
@@ -226,11 +244,12 @@ QString mediumDate(const QDate& d)
     // English month abbreviations whatever the user's region.
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const int year = d.year() % 100;
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(QLatin1String(months[d.month() - 1]))
-        .arg(year < 0 ? -year : year, 2, 10, QLatin1Char('0'));
+    const int year = std::abs(d.year() % 100);
+    const int day = d.day();
+    const char* month = months[d.month() - 1];
+    const char text[] = {char('0' + day / 10), char('0' + day % 10), '-', month[0], month[1], month[2], '-',
+                         char('0' + year / 10), char('0' + year % 10)};
+    return QString::fromLatin1(text, sizeof text);
 }
 
 QString longDate(const QDate& d)

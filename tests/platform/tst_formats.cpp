@@ -52,6 +52,30 @@ private slots:
         QCOMPARE(Formats::currency(value), expected);
     }
 
+    // Amounts look as the region's own currency form writes them, digits, grouping and
+    // decimals included, from a cent to beyond what a double holds to the cent.
+    void currencyAsTheRegionWritesIt_data()
+    {
+        QTest::addColumn<QLocale>("region");
+        QTest::newRow("US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Germany") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("India, groups of two") << QLocale(QLocale::English, QLocale::India);
+        QTest::newRow("Switzerland") << QLocale(QLocale::German, QLocale::Switzerland);
+        QTest::newRow("Egypt, Arabic digits") << QLocale(QLocale::Arabic, QLocale::Egypt);
+    }
+    void currencyAsTheRegionWritesIt()
+    {
+        QFETCH(QLocale, region);
+        QLocale::setDefault(region);
+        for (double value : {0.01, 0.1, 0.99, 1.0, 9.09, 12.5, 999.995, 1234.5, 100000.0, 1234567.891,
+                             99999999999.99, 123456789012.34, 9.5e13, -0.07, -1234.5}) {
+            const double cents = Money::cents(value);
+            const QString expected = (cents < 0 ? region.negativeSign() : QString())
+                + region.toCurrencyString(std::fabs(cents), QString(), 2);
+            QCOMPARE(Formats::currency(value), expected);
+        }
+    }
+
     void amounts()
     {
         QFETCH(double, value);
