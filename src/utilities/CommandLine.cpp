@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "DatabaseTasks.h"
 #include "database/Database.h"
+#include "database/Maintenance.h"
 #include "database/Workspace.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
@@ -143,6 +144,11 @@ int run(const Request& request, QTextStream& out, QTextStream& err)
         // A missing or unreadable file gets the engine's own message, as in the window.
         const QFileInfo info(request.file);
         const QString path = info.absoluteFilePath();
+        // A compaction or repair cut off earlier leaves files beside this one; what they
+        // were goes to the error stream, so a cron job's mail tells of it.
+        const QString leftovers = Maintenance::describeLeftovers(Maintenance::CleanLeftovers(path), path);
+        if (!leftovers.isEmpty())
+            err << forTerminal(leftovers) << "\n" << Qt::endl;
         if (request.action == Action::Compact)
             return tell(DatabaseTasks::Compact(path, info.size()), out, err);
         if (request.action == Action::Repair)

@@ -187,6 +187,25 @@ private slots:
         QCOMPARE(fileBytes(path), before);
     }
 
+    // Temporary files of a cut-off compaction are removed and a kept backup is told of on
+    // the error stream; the report itself stays as it was.
+    void leftoversAreClearedAndTold()
+    {
+        const QString path = sampleCopy();
+        const QString temporary = path + QStringLiteral(".compacting-a1b2c3");
+        const QString backup = path + QStringLiteral("--");
+        QVERIFY(writeBytes(temporary, QByteArray("half a file"), 0));
+        QVERIFY(writeBytes(backup, fileBytes(path), 0));
+
+        const Run r = brimlet({"--report", path});
+
+        QCOMPARE(r.status, 0);
+        QVERIFY(!QFileInfo::exists(temporary));
+        QVERIFY(QFileInfo::exists(backup));
+        QVERIFY2(r.err.contains(temporary) && r.err.contains(backup), qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("DATABASE REPORT\n")));
+    }
+
     // Each operation on a file it cannot work on fails with the window's message, a status
     // other than 0, and the file as it was.
     void failuresChangeNothing_data()
