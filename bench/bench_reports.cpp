@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -212,6 +213,9 @@ void PurgePaidOlderThanAYear(benchmark::State& state)
         closeOpen();
         const QString copy = freshCopy();
         CompanyDatabase::install(CompanyDatabase::open(copy));
+        // A large file takes no writes until its check at open has passed.
+        while (CompanyDb->checking())
+            QThread::msleep(20);
         state.ResumeTiming();
         const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, kFirst, lastYear());
         PaidInvoicePurge::ReportData(rows, g_dir.filePath(QStringLiteral("delete.txt")), QDate::currentDate());
