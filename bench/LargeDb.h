@@ -2,6 +2,8 @@
 // Where the benchmarks find the large company database made by gen_large_db.
 #include <QFileInfo>
 #include <QString>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <cstdio>
 
 namespace LargeDb {
@@ -18,5 +20,18 @@ inline QString pathOrComplain(const char* program)
         return QString();
     }
     return path;
+}
+
+// The file opened read-only straight through SQLite, for the bare baselines; null, with the
+// benchmark marked as failed, when it cannot be opened.
+inline sqlite3* openBare(benchmark::State& state, const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 }

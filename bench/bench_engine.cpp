@@ -46,12 +46,9 @@ std::shared_ptr<Database> openLarge(const std::shared_ptr<Workspace>& ws)
 // Every row and column of a table through sqlite3 alone: the floor the engine is measured against.
 void SqliteReadAll(benchmark::State& state, const char* table)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = LargeDb::openBare(state, g_path);
+    if (!db)
         return;
-    }
     const std::string sql = std::string("SELECT * FROM ") + table;
     long long rows = 0;
     for (auto _ : state) {

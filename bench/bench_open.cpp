@@ -16,12 +16,9 @@ QString g_path;
 
 void BareReadOfAllRows(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = LargeDb::openBare(state, g_path);
+    if (!db)
         return;
-    }
     for (auto _ : state) {
         long long rows = 0, sum = 0;
         for (const char* table : {"Customers", "Products", "Invoices"}) {

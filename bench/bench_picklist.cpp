@@ -34,12 +34,9 @@ void ensureOpen()
 // customers in the list's order, every column read as the list would.
 void BareInvoiceCustomerJoin(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = LargeDb::openBare(state, g_path);
+    if (!db)
         return;
-    }
     const char* sql =
         "SELECT i.InvoiceId, i.CustomerId, i.InvoiceNumber, i.InvoiceDate, i.GrandTotal, i.TotalPayments, "
         "c.CustomerRef, c.CustomerName FROM Invoices i LEFT JOIN Customers c ON c.CustomerId = i.CustomerId "
@@ -70,12 +67,9 @@ BENCHMARK(BareInvoiceCustomerJoin)->Unit(benchmark::kMillisecond);
 // every customer built once: the least any list of every invoice can cost.
 void BareInvoiceScanHashJoin(benchmark::State& state)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = LargeDb::openBare(state, g_path);
+    if (!db)
         return;
-    }
     for (auto _ : state) {
         QHash<qint64, int> customers;
         std::vector<QString> refs, names;

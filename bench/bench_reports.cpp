@@ -35,11 +35,20 @@ QString g_path;
 QTemporaryDir g_dir;
 qint64 g_reportBytes = 0;
 
+// A large file's check at open runs on a thread of its own for a while; the figures are of
+// the report, not of that check.
+void waitForCheckAtOpen()
+{
+    while (CompanyDb->checking())
+        QThread::msleep(20);
+}
+
 void ensureOpen()
 {
     if (!CompanyDb) {
         CompanyDatabase::install(CompanyDatabase::open(g_path));
         CompanyDetailsLoad();
+        waitForCheckAtOpen();
     }
 }
 
@@ -50,12 +59,9 @@ void closeOpen() { CompanyDatabase::closeAll(); }
 void bareRowsAndWrite(benchmark::State& state, const char* orderBy, qint64 bytes)
 {
     closeOpen();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
+    sqlite3* db = LargeDb::openBare(state, g_path);
+    if (!db)
         return;
-    }
     const QByteArray sql = QByteArray(
         "SELECT Invoices.InvoiceId, 'X', Invoices.InvoiceNumber, Invoices.InvoiceDate, Invoices.SubTotal, "
         "Invoices.TaxTotal, Invoices.GrandTotal, Invoices.TotalPayments, Customers.CustomerId, Customers.CustomerRef, "
@@ -214,8 +220,7 @@ void PurgePaidOlderThanAYear(benchmark::State& state)
         const QString copy = freshCopy();
         CompanyDatabase::install(CompanyDatabase::open(copy));
         // A large file takes no writes until its check at open has passed.
-        while (CompanyDb->checking())
-            QThread::msleep(20);
+        waitForCheckAtOpen();
         state.ResumeTiming();
         const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, kFirst, lastYear());
         PaidInvoicePurge::ReportData(rows, g_dir.filePath(QStringLiteral("delete.txt")), QDate::currentDate());

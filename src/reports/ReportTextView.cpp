@@ -192,19 +192,20 @@ void ReportTextView::setPlainText(const QString& text)
 {
     // Line ends become LF, so an offset into the text is the same as for a screen reader.
     if (text.contains(QLatin1Char('\r'))) {
-        m_text.clear();
-        m_text.reserve(text.size());
+        m_text = QString(text.size(), Qt::Uninitialized);
+        QChar* out = m_text.data();
         const QChar* data = text.constData();
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
             if (data[i] != QLatin1Char('\r')) {
-                m_text += data[i];
+                *out++ = data[i];
                 continue;
             }
-            m_text += QLatin1Char('\n');
+            *out++ = QLatin1Char('\n');
             if (i + 1 < size && data[i + 1] == QLatin1Char('\n'))
                 ++i;
         }
+        m_text.truncate(out - m_text.constData());
     } else {
         m_text = text;
     }
