@@ -128,30 +128,100 @@ QDate parseShortDate(const QString& text, const QDate& today)
 
 namespace Formats {
 namespace {
+// How the region writes whole numbers: its digits, group separator and group sizes, learnt
+// once from a sample it formats. Asking the region for every amount is slow (the system
+// region is queried each time), and a report formats hundreds of thousands of them.
+struct DigitForm
+{
+    bool usable = false;   // false: write through the region itself
+    QChar zero;
+    QString separator, point;
+    int firstGroup = 0;    // digits in the rightmost group; 0: no grouping
+    int otherGroups = 0;   // digits in each group further left
+
+    QString whole(qint64 n) const
+    {
+        QChar digits[64];
+        int at = 64;
+        int inGroup = 0;
+        int groupSize = firstGroup;
+        do {
+            if (groupSize > 0 && inGroup == groupSize) {
+                for (qsizetype i = separator.size() - 1; i >= 0; --i)
+                    digits[--at] = separator.at(i);
+                inGroup = 0;
+                groupSize = otherGroups;
+            }
+            digits[--at] = QChar(char16_t(zero.unicode() + n % 10));
+            n /= 10;
+            ++inGroup;
+        } while (n > 0);
+        return QString(digits + at, 64 - at);
+    }
+};
+
+DigitForm learnDigits(const QLocale& locale)
+{
+    DigitForm form;
+    const QString zero = locale.zeroDigit();
+    if (zero.size() != 1 || locale.decimalPoint().isEmpty())
+        return form;
+    form.zero = zero.front();
+    form.point = locale.decimalPoint();
+    const QString sample = locale.toString(qint64(1234567890123));
+    // Runs of digits from the right give the group sizes; what lies between them is the separator.
+    QList<int> runs;
+    int run = 0;
+    QString separator;
+    for (qsizetype i = sample.size() - 1; i >= 0; --i) {
+        const int d = sample.at(i).unicode() - form.zero.unicode();
+        if (d >= 0 && d <= 9) {
+            ++run;
+            continue;
+        }
+        if (run > 0)
+            runs << run;
+        run = 0;
+        separator.prepend(sample.at(i));
+    }
+    runs << run;
+    if (runs.size() > 1) {
+        form.firstGroup = runs.at(0);
+        form.otherGroups = runs.at(1);
+        form.separator = separator.left(separator.size() / (runs.size() - 1));
+    }
+    // Trusted only when it writes these numbers exactly as the region does.
+    for (qint64 n : {qint64(0), qint64(7), qint64(1000), qint64(12345), qint64(123456), qint64(1234567890123)}) {
+        if (form.whole(n) != locale.toString(n))
+            return DigitForm{};
+    }
+    form.usable = true;
+    return form;
+}
+
 // What the region puts before and after the number of an amount ("$" and "" in the US),
-// worked out once per region: long reports format hundreds of thousands of amounts.
+// worked out once per region.
 struct CurrencyPattern
 {
     QLocale locale;
     QString before, after;
     bool known = false;   // false: the region's form could not be taken apart
+    DigitForm digits;
+    QString negative;
 };
 
-// An amount of whole cents, not negative, as the region writes it with two decimals. Whole
-// numbers format several times faster than doubles, and a report formats hundreds of
-// thousands of amounts; beyond 9e13 a double no longer holds every cent, so the general
-// form is used there.
-QString centsText(const QLocale& locale, double amount)
+// An amount of whole cents, not negative, with two decimals as the region writes it.
+// Beyond 9e13 a double no longer holds every cent, so the general form is used there.
+QString centsText(const CurrencyPattern& p, double amount)
 {
-    if (!(amount < 9e13))
-        return locale.toString(amount, 'f', 2);
+    if (!p.digits.usable || !(amount < 9e13))
+        return p.locale.toString(amount, 'f', 2);
     const qint64 cents = std::llround(amount * 100);
-    QString text = locale.toString(cents / 100);
-    text += locale.decimalPoint();
     const int fraction = int(cents % 100);
-    if (fraction < 10)
-        text += locale.zeroDigit();
-    text += locale.toString(fraction);
+    QString text = p.digits.whole(cents / 100);
+    text += p.digits.point;
+    text += QChar(char16_t(p.digits.zero.unicode() + fraction / 10));
+    text += QChar(char16_t(p.digits.zero.unicode() + fraction % 10));
     return text;
 }
 
@@ -169,6 +239,8 @@ const CurrencyPattern& currencyPattern()
         cached.before = at < 0 ? QString() : sample.left(at);
         cached.after = at < 0 ? QString() : sample.mid(at + number.size());
         cached.known = at >= 0;
+        cached.digits = learnDigits(now);
+        cached.negative = now.negativeSign();
     }
     return cached;
 }
@@ -180,9 +252,9 @@ QString currency(double value)
     const CurrencyPattern& p = currencyPattern();
     // Some regions show a negative amount in parentheses; here it always gets a minus.
     if (!p.known)
-        return (v < 0 ? p.locale.negativeSign() : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
-    const QString number = centsText(p.locale, v < 0 ? -v : v);
-    return (v < 0 ? p.locale.negativeSign() : QString()) + p.before + number + p.after;
+        return (v < 0 ? p.negative : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
+    const QString number = centsText(p, v < 0 ? -v : v);
+    return (v < 0 ? p.negative : QString()) + p.before + number + p.after;
 }
 
 QString standard(double value)
