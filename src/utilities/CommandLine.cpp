@@ -9,10 +9,7 @@
 #include <QTextStream>
 
 namespace {
-QString errorText(const AppError& e)
-{
-    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
-}
+using DatabaseTasks::errorText;
 
 // The window's boxes break lines with a carriage return here and there; a terminal wants
 // line feeds.

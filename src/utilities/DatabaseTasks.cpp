@@ -17,11 +17,6 @@
 #include <algorithm>
 
 namespace {
-QString errorText(const AppError& e)
-{
-    return QString::number(e.number()) + QLatin1Char(' ') + e.description();
-}
-
 qint64 lengthOf(const QString& path)
 {
     const QFileInfo info(path);
@@ -45,6 +40,11 @@ QString tableLines(const QList<Maintenance::TableCount>& tables)
 }
 
 namespace DatabaseTasks {
+
+QString errorText(const AppError& e, const char* between)
+{
+    return QString::number(e.number()) + QLatin1String(between) + e.description();
+}
 
 QString compactingText(const QString& path)
 {

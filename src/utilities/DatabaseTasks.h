@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 
+class AppError;
 class Database;
 class Workspace;
 
@@ -18,6 +19,9 @@ struct Outcome
     QString status;
     QString message;
 };
+
+// An error as Brimlet shows it: its number, `between`, and its description.
+QString errorText(const AppError& e, const char* between = " ");
 
 // The status panel's text while the work runs.
 QString compactingText(const QString& path);

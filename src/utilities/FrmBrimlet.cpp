@@ -57,12 +57,9 @@ struct ButtonDef
     const char* icon;
     QString tip;
 };
+}
 
-QString errorText(const AppError& e, const char* between)
-{
-    return QString::number(e.number()) + QLatin1String(between) + e.description();
-}
-}
+using DatabaseTasks::errorText;
 
 FrmBrimlet::FrmBrimlet(QWidget* parent) : QMainWindow(parent)
 {
