@@ -6,9 +6,11 @@
 // build/large.tvl); the purge works on temporary copies.
 #include "LargeDb.h"
 #include "PeakMemory.h"
+#include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
 #include "database/company/DatabaseBackup.h"
 #include "masterdata/CompanyDetails.h"
+#include "platform/SettingsStore.h"
 #include "reports/DataExport.h"
 #include "reports/FrmDateRange.h"
 #include "reports/FrmReports.h"
@@ -95,6 +97,10 @@ void bareRowsAndWrite(benchmark::State& state, const char* orderBy, qint64 bytes
 // A report window on the invoice report, no period, all customers, sorted as given.
 std::unique_ptr<FrmReports> invoiceReportWindow()
 {
+    // The window remembers its sort and Open Items Only; an earlier run's choice would
+    // make another query than the baseline's.
+    SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("SortOrder"), QStringLiteral("1"));
+    SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("OpenItems"), QStringLiteral("0"));
     auto w = std::make_unique<FrmReports>();
     w->askDateRange = [](FrmReports&) {
         FrmDateRange::DateFrom.clear();
@@ -123,28 +129,19 @@ void InvoiceReportShown(benchmark::State& state)
 }
 BENCHMARK(InvoiceReportShown)->Unit(benchmark::kMillisecond);
 
-// The parts of it: the rows read into the report's record set, and the file written from them.
-void InvoiceReportRows(benchmark::State& state)
-{
-    ensureOpen();
-    const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("1"));
-    for (auto _ : state) {
-        auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
-        state.counters["rows"] = double(rs->RecordCount());
-    }
-}
-BENCHMARK(InvoiceReportRows)->Unit(benchmark::kMillisecond);
-
+// The part of it before the window: the rows read and the file written from them.
 void InvoiceReportFile(benchmark::State& state)
 {
     ensureOpen();
     const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("1"));
-    auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
     const ReportFormat::Heading heading{QStringLiteral("Large"), QStringLiteral("GST"), QString(), QString(),
                                         QDate::currentDate()};
     for (auto _ : state) {
-        ReportFormat::writeFileSafely(g_dir.filePath(QStringLiteral("spool.txt")),
-                                      [&](QIODevice& out) { ReportFormat::InvoicesSpool(*rs, heading, false, out); });
+        RowScan rows(*CompanyDb, q.sql, q.params);
+        QString shown;
+        ReportFormat::writeFileSafely(g_dir.filePath(QStringLiteral("spool.txt")), [&](QIODevice& out) {
+            state.counters["rows"] = double(ReportFormat::InvoicesSpool(rows, heading, false, out, &shown));
+        });
     }
 }
 BENCHMARK(InvoiceReportFile)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,13 @@
 #include "Database.h"
 #include "SqliteSupport.h"
 #include "IsoDate.h"
+#include "Value.h"
+#include <vector>
 
 struct RowScan::Impl
 {
     Sql::Statement stmt;
+    std::vector<Value::Kind> kinds;   // declared kind per column, found on first use
 };
 
 RowScan::RowScan(Database& db, const QString& sql, const QVariantList& params) : d(std::make_unique<Impl>())
@@ -42,6 +45,18 @@ QString RowScan::text(int column) const
     sqlite3_stmt* s = d->stmt.get();
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
+}
+
+QVariant RowScan::value(int column) const
+{
+    sqlite3_stmt* s = d->stmt.get();
+    if (d->kinds.empty()) {
+        const int n = sqlite3_column_count(s);
+        d->kinds.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            d->kinds.push_back(Value::kindOfDeclType(sqlite3_column_decltype(s, i)));
+    }
+    return Value::read(s, column, d->kinds.at(std::size_t(column)));
 }
 
 bool RowScan::day(int column, qint64& julianDay) const

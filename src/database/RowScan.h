@@ -27,6 +27,9 @@ public:
     qint64 integer(int column) const;   // 0 for NULL
     double number(int column) const;    // 0 for NULL
     QString text(int column) const;     // empty for NULL
+    // The value as a record set would give it (by the column's declared type), for code
+    // that formats values the same way whichever way they were read.
+    QVariant value(int column) const;
     // The Julian day of a date stored as "YYYY-MM-DD" (a time may follow); false when
     // the value is not such a date.
     bool day(int column, qint64& julianDay) const;

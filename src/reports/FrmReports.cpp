@@ -7,6 +7,7 @@
 #include "ReportPrint.h"
 #include "ReportTextView.h"
 #include "database/Recordset.h"
+#include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/Customers.h"
@@ -268,26 +269,30 @@ void FrmReports::ReportSpool(bool RequestDateRange)
             SortOrder = QStringLiteral("1");
         const ReportQuery::Query q = ReportQuery::ReportSql(type, SelectedCustomerId, from, to, SortOrder);
         ReportTitle(from, to);
-        RstReport.reset();
-        RstReport = CompanyDatabase::openDb().OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
+        ShownRows = 0;
+        // Read row by row as the file is written: a report of every invoice is not held
+        // as a record set as well as a text.
+        RowScan rows(CompanyDatabase::openDb(), q.sql, q.params);
 
         const ReportFormat::Heading heading{CompanyDetails.CompanyName, CompanyDetails.TaxHeading, DateCaption,
                                             CustomerCaption, today};
         const bool payments = type == ReportQuery::Payments;
         const QString file = ProgramFolder::writableFile(payments ? QStringLiteral("payments.txt") : QStringLiteral("invoicess.txt"));
+        QString shown;
+        qint64 read = 0;
         try {
             ReportFormat::writeFileSafely(file, [&](QIODevice& out) {
-                if (payments)
-                    ReportFormat::PaymentsSpool(*RstReport, heading, out);
-                else
-                    ReportFormat::InvoicesSpool(*RstReport, heading, ChkOpenItems->isChecked(), out);
+                read = payments ? ReportFormat::PaymentsSpool(rows, heading, out, &shown)
+                                : ReportFormat::InvoicesSpool(rows, heading, ChkOpenItems->isChecked(), out, &shown);
             });
         } catch (...) {
             ErrorReport(QString(), QString(), 0, payments ? QStringLiteral("RPT007") : QStringLiteral("RPT008"));
             return;
         }
         ReportFile = file;
-        ReportDisplay();
+        ShownQuery = q;
+        ShownRows = read;
+        ReportDisplay(shown);
         ReportViewSet(true);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("RPT020"));
@@ -302,20 +307,13 @@ void FrmReports::ReportTitle(const QDate& from, const QDate& to)
     setWindowTitle(ReportName + DateCaption + (CustomerCaption.isEmpty() ? QString() : QStringLiteral(" - ") + CustomerCaption));
 }
 
-void FrmReports::ReportDisplay()
+void FrmReports::ReportDisplay(const QString& text)
 {
     FormParts::WaitCursor wait;
-    QFile file(ReportFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ErrorReport(AppInfo::description() + QStringLiteral(" can't display this report for the following reason : \r")
-                        + QStringLiteral("53 ") + file.errorString(),
-                    QString(), 0, QStringLiteral("RPT015"));
-        return;
-    }
     // Set here, after the window's own font has been given to every control: the columns
     // only line up in the fixed font.
     TxtReport->setFont(ReportPrinting::fixedFont());
-    TxtReport->setPlainText(QString::fromUtf8(file.readAll()));
+    TxtReport->setPlainText(text);
     TxtReport->show();
     mnuExport->setEnabled(true);
     TxtReport->setFocus();
@@ -402,7 +400,7 @@ void FrmReports::OpenWithNotepad()
 void FrmReports::ExportData()
 {
     try {
-        if (!RstReport || RstReport->RecordCount() == 0) {
+        if (ShownRows == 0) {
             ErrorReport(QStringLiteral("The report has no rows to export."));
             return;
         }
@@ -412,7 +410,8 @@ void FrmReports::ExportData()
             return;
         {
             FormParts::WaitCursor wait;
-            DataExport::DataExport(*RstReport, ReportType.toInt(), path, header, separator, CompanyDetails.TaxHeading);
+            const auto rows = CompanyDatabase::openDb().OpenRecordset(ShownQuery.sql, dbOpenSnapshot, dbReadOnly, ShownQuery.params);
+            DataExport::DataExport(*rows, ReportType.toInt(), path, header, separator, CompanyDetails.TaxHeading);
         }
         UserInfo(QStringLiteral("Data export complete.\r") + QFileInfo(path).absoluteFilePath()
                  + QStringLiteral(" created successfully."));
@@ -464,7 +463,6 @@ void FrmReports::closeEvent(QCloseEvent* event)
         SettingsStore::SaveSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), ReportType);
         SettingsStore::SaveSetting(section(), QStringLiteral("SortOrder"), SortOrder);
         SettingsStore::SaveSetting(section(), QStringLiteral("OpenItems"), ChkOpenItems->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        RstReport.reset();
         if (MainWindowBase* main = mainWindow()) {
             main->setGeometry(geometry());
             main->show();

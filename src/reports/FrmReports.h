@@ -37,7 +37,7 @@ public:
     std::function<bool(QString& path, QString& separator, bool& header)> askExport;
 
     void ReportSpool(bool RequestDateRange);
-    void ReportDisplay();
+    void ReportDisplay(const QString& text);
 
     QString ReportType = QStringLiteral("1");
     QString SortOrder = ReportQuery::kNoSortOrder;
@@ -92,6 +92,8 @@ private:
     QAction* mnuExit = nullptr;
 
     QList<ReportQuery::SortOption> SortOptions;
-    std::unique_ptr<Recordset> RstReport;
+    // The shown report's query and how many rows it read, for Export Data.
+    ReportQuery::Query ShownQuery;
+    qint64 ShownRows = 0;
     bool m_loading = false;
 };

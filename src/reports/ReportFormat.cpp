@@ -1,5 +1,6 @@
 #include "ReportFormat.h"
 #include "database/Recordset.h"
+#include "database/RowScan.h"
 #include "platform/AppError.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
@@ -22,10 +23,18 @@ QString amountText(const QVariant& v)
 class LineWriter
 {
 public:
-    explicit LineWriter(QIODevice& out) : m_out(out) {}
+    LineWriter(QIODevice& out, QString* shown) : m_out(out), m_shown(shown)
+    {
+        if (m_shown)
+            m_shown->clear();
+    }
     ~LineWriter() = default;
     void line(const QString& text = QString())
     {
+        if (m_shown) {
+            *m_shown += text;
+            *m_shown += QLatin1Char('\n');
+        }
         m_buffer += text.toUtf8();
         m_buffer += "\r\n";
         if (m_buffer.size() > (1 << 16))
@@ -40,6 +49,7 @@ public:
 
 private:
     QIODevice& m_out;
+    QString* m_shown;
     QByteArray m_buffer;
 };
 
@@ -117,23 +127,32 @@ ReportLine ReportAssignHeadings(int type, const QString& taxHeading)
     return l;
 }
 
-Columns::Columns(const Recordset& rs)
-    : InvoiceNumber(rs.FieldIndex(QStringLiteral("InvoiceNumber"))),
-      InvoiceDate(rs.FieldIndex(QStringLiteral("InvoiceDate"))),
-      PaymentDate(rs.FieldIndex(QStringLiteral("PaymentDate"))),
-      CustomerRef(rs.FieldIndex(QStringLiteral("CustomerRef"))),
-      SubTotal(rs.FieldIndex(QStringLiteral("SubTotal"))),
-      TaxTotal(rs.FieldIndex(QStringLiteral("TaxTotal"))),
-      GrandTotal(rs.FieldIndex(QStringLiteral("GrandTotal"))),
-      TotalPayments(rs.FieldIndex(QStringLiteral("TotalPayments"))),
-      PaymentAmount(rs.FieldIndex(QStringLiteral("PaymentAmount"))),
-      PaymentText(rs.FieldIndex(QStringLiteral("PaymentText")))
+Columns::Columns(const std::function<int(const QString&)>& indexOf)
+    : InvoiceNumber(indexOf(QStringLiteral("InvoiceNumber"))),
+      InvoiceDate(indexOf(QStringLiteral("InvoiceDate"))),
+      PaymentDate(indexOf(QStringLiteral("PaymentDate"))),
+      CustomerRef(indexOf(QStringLiteral("CustomerRef"))),
+      SubTotal(indexOf(QStringLiteral("SubTotal"))),
+      TaxTotal(indexOf(QStringLiteral("TaxTotal"))),
+      GrandTotal(indexOf(QStringLiteral("GrandTotal"))),
+      TotalPayments(indexOf(QStringLiteral("TotalPayments"))),
+      PaymentAmount(indexOf(QStringLiteral("PaymentAmount"))),
+      PaymentText(indexOf(QStringLiteral("PaymentText")))
 {
 }
 
+Columns::Columns(const Recordset& rs) : Columns([&rs](const QString& name) { return rs.FieldIndex(name); }) {}
+
+Columns::Columns(const RowScan& rows) : Columns([&rows](const QString& name) { return rows.column(name); }) {}
+
 ReportLine ReportAssign(int type, const Recordset& rs, const Columns& c)
 {
-    const auto field = [&rs](int index) { return index < 0 ? QVariant() : rs.Field(index); };
+    return ReportAssign(type, [&rs](int index) { return rs.Field(index); }, c);
+}
+
+ReportLine ReportAssign(int type, const std::function<QVariant(int)>& value, const Columns& c)
+{
+    const auto field = [&value](int index) { return index < 0 ? QVariant() : value(index); };
     ReportLine l;
     l.InvoiceNumber = cellText(field(c.InvoiceNumber));
     l.InvoiceDate = cellText(field(c.InvoiceDate));
@@ -168,47 +187,51 @@ QString paymentLine(const ReportLine& l)
         + rightField(l.Amount) + QLatin1Char(' ') + leftField(l.PaymentText, kPaymentTextWidth);
 }
 
-void InvoicesSpool(Recordset& rs, const Heading& heading, bool openItemsOnly, QIODevice& out)
+qint64 InvoicesSpool(RowScan& rows, const Heading& heading, bool openItemsOnly, QIODevice& out, QString* shown)
 {
-    LineWriter w(out);
+    LineWriter w(out, shown);
     headingBlock(w, heading, QStringLiteral("Invoices: "), invoiceLine(ReportAssignHeadings(0, heading.taxHeading)));
     double tax = 0, grand = 0, due = 0;
-    if (rs.RecordCount() > 0) {
-        const Columns columns(rs);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            const ReportLine l = ReportAssign(0, rs, columns);
-            const double amount = Money::cents(l.AmountValue.toDouble());
-            if (openItemsOnly && amount == 0)
-                continue;
-            tax += Money::cents(rs.Field(columns.TaxTotal).toDouble());
-            grand += Money::cents(rs.Field(columns.GrandTotal).toDouble());
-            due += amount;
-            w.line(invoiceLine(l));
-        }
+    qint64 read = 0;
+    const Columns columns(rows);
+    const auto value = [&rows](int index) { return rows.value(index); };
+    while (rows.next()) {
+        ++read;
+        const ReportLine l = ReportAssign(0, value, columns);
+        const double amount = Money::cents(l.AmountValue.toDouble());
+        if (openItemsOnly && amount == 0)
+            continue;
+        tax += Money::cents(rows.number(columns.TaxTotal));
+        grand += Money::cents(rows.number(columns.GrandTotal));
+        due += amount;
+        w.line(invoiceLine(l));
     }
     const QString totals = QString(39, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
         + rightField(Formats::currency(Money::cents(tax))) + rightField(Formats::currency(Money::cents(grand)))
         + rightField(Formats::currency(Money::cents(due)));
     endBlock(w, totals);
+    return read;
 }
 
-void PaymentsSpool(Recordset& rs, const Heading& heading, QIODevice& out)
+qint64 PaymentsSpool(RowScan& rows, const Heading& heading, QIODevice& out, QString* shown)
 {
-    LineWriter w(out);
+    LineWriter w(out, shown);
     headingBlock(w, heading, QStringLiteral("Payments: "), paymentLine(ReportAssignHeadings(1, heading.taxHeading)));
     double total = 0;
-    if (rs.RecordCount() > 0) {
-        const Columns columns(rs);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            const ReportLine l = ReportAssign(1, rs, columns);
-            if (!l.AmountValue.isNull())
-                total += Money::cents(l.AmountValue.toDouble());
-            w.line(paymentLine(l));
-        }
+    qint64 read = 0;
+    const Columns columns(rows);
+    const auto value = [&rows](int index) { return rows.value(index); };
+    while (rows.next()) {
+        ++read;
+        const ReportLine l = ReportAssign(1, value, columns);
+        if (!l.AmountValue.isNull())
+            total += Money::cents(l.AmountValue.toDouble());
+        w.line(paymentLine(l));
     }
     const QString totals = QString(27, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
         + rightField(Formats::currency(Money::cents(total)));
     endBlock(w, totals);
+    return read;
 }
 
 void writeFileSafely(const QString& path, const std::function<void(QIODevice&)>& write)

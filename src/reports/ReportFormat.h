@@ -6,6 +6,7 @@
 
 class QIODevice;
 class Recordset;
+class RowScan;
 
 // One row of a text report, each field already formatted. Text fields keep their widths
 // (12, the payment text 25); numbers, dates and amounts are never cut, so a field wider
@@ -36,10 +37,14 @@ ReportLine ReportAssignHeadings(int type, const QString& taxHeading);
 struct Columns
 {
     explicit Columns(const Recordset& rs);
+    explicit Columns(const RowScan& rows);
+    explicit Columns(const std::function<int(const QString&)>& indexOf);
     int InvoiceNumber, InvoiceDate, PaymentDate, CustomerRef, SubTotal, TaxTotal, GrandTotal, TotalPayments,
         PaymentAmount, PaymentText;
 };
-// The current row of `rs` (a query of that report type).
+// The current row of `rs` (a query of that report type); `field` gives a column's value
+// by position.
+ReportLine ReportAssign(int type, const std::function<QVariant(int)>& field, const Columns& columns);
 ReportLine ReportAssign(int type, const Recordset& rs, const Columns& columns);
 
 // The fixed-width lines of the two reports, without line ends.
@@ -59,12 +64,14 @@ struct Heading
     QDate today;
 };
 
-// Writes the whole report (heading block, one line per row from the first, totals, end
-// line; CR LF line ends, UTF-8) for the rows of `rs`. With openItemsOnly the invoice report
-// leaves out rows whose amount due comes to zero cents. Totals are the sums of the row
-// values in cents, never of the texts. Throws AppError when the device cannot be written.
-void InvoicesSpool(Recordset& rs, const Heading& heading, bool openItemsOnly, QIODevice& out);
-void PaymentsSpool(Recordset& rs, const Heading& heading, QIODevice& out);
+// Writes the whole report (heading block, one line per row, totals, end line; CR LF line
+// ends, UTF-8) for the rows `rows` reads. With openItemsOnly the invoice report leaves out
+// rows whose amount due comes to zero cents. Totals are the sums of the row values in
+// cents, never of the texts. When `shown` is given it receives the same text with LF line
+// ends, for the window that shows the report without reading the file back. Returns the
+// number of rows read. Throws AppError when the device cannot be written.
+qint64 InvoicesSpool(RowScan& rows, const Heading& heading, bool openItemsOnly, QIODevice& out, QString* shown = nullptr);
+qint64 PaymentsSpool(RowScan& rows, const Heading& heading, QIODevice& out, QString* shown = nullptr);
 
 // Writes `write`'s output to `path` through a temporary file renamed into place, so a
 // failure leaves any earlier file whole. Throws AppError on failure.

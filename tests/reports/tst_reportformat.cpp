@@ -3,6 +3,7 @@
 #include "ReportsTestSupport.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
+#include "database/RowScan.h"
 #include "reports/ReportFormat.h"
 #include "reports/ReportQuery.h"
 #include <QBuffer>
@@ -44,15 +45,18 @@ class TestReportFormat : public QObject
                      const QString& customerCaption = QString())
     {
         const ReportQuery::Query q = ReportQuery::ReportSql(type, customer, from, to, QStringLiteral("InvoiceNumber ASC"));
-        auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
+        RowScan rows(*CompanyDb, q.sql, q.params);
         ReportFormat::Heading h{QStringLiteral("Test Company"), QStringLiteral("gst"),
                                 ReportFormat::dateCaption(from, to), customerCaption, QDate(2026, 5, 1)};
         QBuffer out;
         out.open(QIODevice::WriteOnly);
+        QString shown;
         if (type == 0)
-            ReportFormat::InvoicesSpool(*rs, h, openItems, out);
+            ReportFormat::InvoicesSpool(rows, h, openItems, out, &shown);
         else
-            ReportFormat::PaymentsSpool(*rs, h, out);
+            ReportFormat::PaymentsSpool(rows, h, out, &shown);
+        // The window shows what the file holds, without reading it back.
+        [&] { QCOMPARE(shown.toUtf8(), QByteArray(out.data()).replace("\r\n", "\n")); }();
         return out.data();
     }
 
