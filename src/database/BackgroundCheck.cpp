@@ -19,6 +19,18 @@ BackgroundCheck::BackgroundCheck(const QString& path)
 BackgroundCheck::~BackgroundCheck()
 {
     m_stop = true;
+    {
+        // The check of the tables is one step of the engine, which the progress handler
+        // cannot cut short; an interrupt ends it at once, so closing a large company soon
+        // after opening it does not wait for the check. One sent before that step begins
+        // is forgotten by the engine, so it is sent again until the check has ended.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_done) {
+            if (m_db)
+                sqlite3_interrupt(m_db);
+            m_ended.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -45,6 +57,10 @@ void BackgroundCheck::run(const QByteArray& uri)
     const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc == SQLITE_OK) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_db = db;
+        }
         // Asked to stop (the company is being closed), the check ends at its next step.
         sqlite3_progress_handler(
             db, 1000, [](void* self) { return static_cast<BackgroundCheck*>(self)->m_stop.load() ? 1 : 0; }, this);
@@ -65,10 +81,13 @@ void BackgroundCheck::run(const QByteArray& uri)
     } else if (Sql::showsDamage(rc)) {
         result = State::Damaged;
     }
-    sqlite3_close_v2(db);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_state = result;
+        m_db = nullptr;
+        m_done = true;
+        // What a check cut short reported is no finding.
+        m_state = m_stop ? State::Sound : result;
     }
+    sqlite3_close_v2(db);
     m_ended.notify_all();
 }

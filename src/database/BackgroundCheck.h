@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+struct sqlite3;
+
 // The engine's whole integrity check of a file, run on a connection and thread of its own,
 // so a large company file opens at once and its check goes on while the user reads.
 // The file must not be written while it runs: its owner holds every write until it ends.
@@ -30,5 +32,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_ended;
     std::atomic<bool> m_stop{false};
+    sqlite3* m_db = nullptr;   // the check's connection while it is open, under m_mutex
+    bool m_done = false;       // the check has ended and closed its connection, under m_mutex
     std::thread m_thread;
 };

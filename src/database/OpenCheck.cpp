@@ -66,7 +66,10 @@ bool checkAtOpen(Database& db)
         check(h, QStringLiteral("PRAGMA quick_check"), db.path());
         return false;
     }
-    for (const char* table : {"TavrelMeta", "Company Details", "PaymentTerms", "Addresses", "Customers", "Products"})
+    // Only the tables that stay small whatever the business: customers, addresses and
+    // products grow with it (55 ms for 100,000 customers) and come in the whole check,
+    // before anything is written.
+    for (const char* table : {"TavrelMeta", "Company Details", "PaymentTerms"})
         check(h, QStringLiteral("PRAGMA quick_check(%1)").arg(Sql::quoteIdentifier(QLatin1String(table))), db.path());
     return true;
 }

@@ -10,7 +10,7 @@ namespace OpenCheck {
 // Files up to the first size get the engine's whole check at every open (indexes matched
 // against their tables too), up to the second its quick check of every page and row; each
 // takes a moment there. Larger ones get the quick check for the tables that stay small
-// (company details, customers, products, terms, addresses, bookkeeping) at open, and the
+// whatever the business (company details, payment terms, bookkeeping) at open, and the
 // whole check afterwards on a thread of its own, with writes held until it passes.
 inline constexpr qint64 kWholeCheckBytes = 2 * 1024 * 1024;
 inline constexpr qint64 kFullCheckBytes = 8 * 1024 * 1024;
