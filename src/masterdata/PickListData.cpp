@@ -56,23 +56,29 @@ void setNumberOrEmpty(Table& t, int row, int column, const RowScan& scan, int at
 class CustomerPositions
 {
 public:
-    void add(qint64 id, int position)
+    // Ids in the order read: the position of each is its place in that order.
+    void add(qint64 id)
     {
         m_ids.push_back(id);
         m_maxId = std::max(m_maxId, id);
         m_minId = std::min(m_minId, id);
-        m_hash.insert(id, position);
     }
     void finish()
     {
-        if (m_ids.empty() || m_minId < 0 || m_maxId > qint64(m_ids.size()) * 4 + 1024)
-            return;
-        m_dense.assign(size_t(m_maxId) + 1, -1);
-        for (size_t i = 0; i < m_ids.size(); ++i) {
-            if (m_dense[size_t(m_ids[i])] < 0)
-                m_dense[size_t(m_ids[i])] = int(i);
+        if (!m_ids.empty() && m_minId >= 0 && m_maxId <= qint64(m_ids.size()) * 4 + 1024) {
+            m_dense.assign(size_t(m_maxId) + 1, -1);
+            for (size_t i = 0; i < m_ids.size(); ++i) {
+                if (m_dense[size_t(m_ids[i])] < 0)
+                    m_dense[size_t(m_ids[i])] = int(i);
+            }
+        } else {
+            m_hash.reserve(qsizetype(m_ids.size()));
+            for (size_t i = 0; i < m_ids.size(); ++i) {
+                if (!m_hash.contains(m_ids[i]))
+                    m_hash.insert(m_ids[i], int(i));
+            }
         }
-        m_hash.clear();
+        std::vector<qint64>().swap(m_ids);
     }
     int at(qint64 id) const
     {
@@ -88,11 +94,13 @@ private:
     std::vector<int> m_dense;
 };
 
-// Rows in a table, so that a list takes its memory in one piece rather than growing.
+// About as many rows as a table holds, so that a list takes its memory in one piece rather
+// than growing: the highest row id, read from the end of the table, where a count would
+// read all of it. Deleted rows make it more than needed; the list gives that back after.
 int rowCount(const QString& table)
 {
-    RowScan count(*CompanyDb, QStringLiteral("SELECT count(*) FROM %1").arg(table));
-    return count.next() ? int(std::min<qint64>(count.integer(0), std::numeric_limits<int>::max() / 2)) : 0;
+    RowScan count(*CompanyDb, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+    return count.next() ? int(std::clamp<qint64>(count.integer(0), 0, std::numeric_limits<int>::max() / 2)) : 0;
 }
 
 Table invoiceRows()
@@ -108,12 +116,12 @@ Table invoiceRows()
         RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
         qint64 last = std::numeric_limits<qint64>::min();
         while (scan.next()) {
-            const int at = t.addText(2, scan.text(1));
+            t.addText(2, scan.text(1));
             t.addText(3, scan.text(2).trimmed());
             const qint64 id = scan.integer(0);
             customersInIdOrder = customersInIdOrder && id > last;
             last = id;
-            customers.add(id, at);
+            customers.add(id);
         }
         customers.finish();
     }
@@ -168,7 +176,8 @@ Table invoiceRows()
             order[i] = byCustomer[i].second;
     }
     std::vector<int>().swap(bucket);
-    t.reorder(order);
+    t.setShownOrder(std::move(order));
+    t.squeeze();
     return t;
 }
 
@@ -187,6 +196,7 @@ Table customerRows()
         for (int c = 0; c < 5; ++c)
             t.setText(row, c, scan.text(at[c]));
     }
+    t.squeeze();
     return t;
 }
 
@@ -208,6 +218,7 @@ Table productRows()
         if (!scan.isNull(taxableAt))
             t.setText(row, 3, Formats::yesNo(scan.number(taxableAt) != 0));
     }
+    t.squeeze();
     return t;
 }
 

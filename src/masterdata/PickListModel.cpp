@@ -7,14 +7,60 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+// A key's bits as an unsigned number that orders as the key does (+0 and -0 alike).
+std::uint64_t orderBits(double key)
+{
+    if (key == 0)
+        key = 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &key, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+// The places of `keys` in ascending order, equal keys in their own order: a radix sort by
+// bytes, least significant first, passing over the bytes every key shares. A list of a
+// million rows sorts in a few passes over memory rather than twenty rounds of comparisons.
+std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
+{
+    const size_t n = keys.size();
+    std::vector<int> places(n), next(n);
+    std::iota(places.begin(), places.end(), 0);
+    std::vector<std::array<size_t, 256>> counts(8);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const std::uint64_t k : keys) {
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b)][(k >> (8 * b)) & 0xff];
+    }
+    for (int b = 0; b < 8; ++b) {
+        std::array<size_t, 256>& count = counts[size_t(b)];
+        if (n == 0 || count[(keys[0] >> (8 * b)) & 0xff] == n)
+            continue;
+        size_t start = 0;
+        for (size_t& c : count) {
+            const size_t here = c;
+            c = start;
+            start += here;
+        }
+        for (const int p : places)
+            next[count[(keys[size_t(p)] >> (8 * b)) & 0xff]++] = p;
+        places.swap(next);
+    }
+    return places;
+}
+}
 
 void PickListModel::setContent(PickListData::Table table)
 {
     beginResetModel();
     m_table = std::move(table);
     m_search.reset();
-    m_sorted.assign(size_t(m_table.size()), 0);
-    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    m_sorted = m_table.takeShownOrder();
     m_order.clear();
     orderRows();
     endResetModel();
@@ -191,20 +237,16 @@ void PickListModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= m_table.columnCount())
         return;
     const std::vector<double> keys = sortKeys(column);
-    // Equal keys keep the order they had, as a stable sort would: each row goes with its
-    // place in the order before.
-    std::vector<std::pair<double, int>> keyed(m_sorted.size());
-    for (size_t i = 0; i < m_sorted.size(); ++i)
-        keyed[i] = {keys[size_t(m_sorted[i])], int(i)};
-    if (order == Qt::AscendingOrder)
-        std::sort(keyed.begin(), keyed.end());
-    else
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
+    // Each row goes with its place in the order before, so equal keys keep that order.
+    std::vector<std::uint64_t> ordered(m_sorted.size());
+    for (size_t i = 0; i < m_sorted.size(); ++i) {
+        const std::uint64_t bits = orderBits(keys[size_t(m_sorted[i])]);
+        ordered[i] = order == Qt::AscendingOrder ? bits : ~bits;
+    }
+    const std::vector<int> places = stableOrder(ordered);
     std::vector<int> sorted(m_sorted.size());
-    for (size_t i = 0; i < keyed.size(); ++i)
-        sorted[i] = m_sorted[size_t(keyed[i].second)];
+    for (size_t i = 0; i < places.size(); ++i)
+        sorted[i] = m_sorted[size_t(places[i])];
     m_sorted = std::move(sorted);
     // The rows shown follow, with the current and selected rows kept on their records.
     applyFilter();

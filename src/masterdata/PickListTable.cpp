@@ -3,23 +3,13 @@
 #include <QDate>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace PickListData {
 
 namespace {
 constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
-template <typename T>
-void gather(std::vector<T>& values, const std::vector<int>& order)
-{
-    if (values.empty())
-        return;
-    std::vector<T> out;
-    out.reserve(order.size());
-    for (int i : order)
-        out.push_back(std::move(values[size_t(i)]));
-    values = std::move(out);
-}
 }
 
 Table::Table(QList<Column> columns) : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
@@ -133,15 +123,31 @@ QStringList Table::rowTexts(int row) const
     return out;
 }
 
-void Table::reorder(const std::vector<int>& order)
+void Table::squeeze()
 {
-    gather(m_ids, order);
-    gather(m_ids2, order);
+    if (m_ids.size() >= m_ids.capacity() / 4 * 3)
+        return;
+    m_ids.shrink_to_fit();
+    m_ids2.shrink_to_fit();
     for (Data& d : m_data) {
-        gather(d.numbers, order);
-        gather(d.days, order);
-        gather(d.at, order);
+        d.numbers.shrink_to_fit();
+        d.days.shrink_to_fit();
+        d.at.shrink_to_fit();
+        d.texts.shrink_to_fit();
     }
+}
+
+void Table::setShownOrder(std::vector<int> order) { m_shownOrder = std::move(order); }
+
+std::vector<int> Table::takeShownOrder()
+{
+    std::vector<int> order = std::move(m_shownOrder);
+    m_shownOrder.clear();
+    if (order.size() != size_t(size())) {
+        order.resize(size_t(size()));
+        std::iota(order.begin(), order.end(), 0);
+    }
+    return order;
 }
 
 QString numberText(Display display, double value)

@@ -57,8 +57,14 @@ public:
     QString cellText(int row, int column) const;
     QStringList rowTexts(int row) const;
 
-    // Puts the rows in a new order: row i becomes the row that was at order[i].
-    void reorder(const std::vector<int>& order);
+    // Gives back room reserved beyond the rows added, when that is much.
+    void squeeze();
+
+    // The order the list shows before it is sorted: order[i] is the i-th row shown. Rows
+    // stay where they were added, so a list of a million rows is not moved to order it.
+    void setShownOrder(std::vector<int> order);
+    // That order (the rows as added when none was set); the table keeps no copy after.
+    std::vector<int> takeShownOrder();
 
     // Marks an empty day.
     static constexpr qint32 kNoDay = -2147483647 - 1;
@@ -74,6 +80,7 @@ private:
     QList<Column> m_columns;
     std::vector<qint64> m_ids, m_ids2;
     std::vector<Data> m_data;
+    std::vector<int> m_shownOrder;   // empty: as added
 };
 
 // The text a column shows for a number or a day.

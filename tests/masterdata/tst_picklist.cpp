@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include <QDate>
 #include <QtTest>
+#include <numeric>
 #include <algorithm>
 #include <memory>
 
@@ -187,6 +188,47 @@ private slots:
         QCOMPARE(sortedIds(t, 0, Qt::DescendingOrder), (QList<qint64>{1, 0, 2}));
     }
 
+    // Thousands of rows with repeated, negative, fractional, huge and missing amounts and
+    // both zeros: each order is what a stable sort of the values gives, a sort of a sort
+    // included (equal values keep the order the first sort left).
+    void manyNumbersSortAsAStableSort()
+    {
+        QVariantList values;
+        quint32 seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        for (int i = 0; i < 5000; ++i) {
+            switch (next() % 6) {
+            case 0: values << QVariant(); break;
+            case 1: values << QVariant(double(int(next() % 50)) - 25); break;
+            case 2: values << QVariant((double(next() % 100000) - 50000) / 100.0); break;
+            case 3: values << QVariant(next() % 2 ? 0.0 : -0.0); break;
+            case 4: values << QVariant(double(next()) * 1e9); break;
+            default: values << QVariant(-double(next()) * 1e-3); break;
+            }
+        }
+        const auto less = [&](int a, int b) {
+            const QVariant& x = values[a];
+            const QVariant& y = values[b];
+            return !y.isNull() && (x.isNull() || x.toDouble() < y.toDouble());
+        };
+        QList<int> expected(values.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        PickListModel m;
+        m.setContent(oneColumn(SortKind::Number, values));
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](int a, int b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); });
+            m.sort(0, order);
+            QList<int> shown;
+            for (int i = 0; i < m.rowCount(); ++i)
+                shown << int(m.idAt(i));
+            QCOMPARE(shown, expected);
+        }
+    }
+
     void columnClicks_data()
     {
         QTest::addColumn<QList<int>>("clicks");
@@ -335,7 +377,7 @@ private slots:
         const Table rows = PickListData::rows(type);
         QCOMPARE(rows.size(), base.size());
         QList<qint64> unsorted;
-        for (int r = 0; r < rows.size(); ++r)
+        for (int r : Table(rows).takeShownOrder())
             unsorted << rows.id(r);
         QCOMPARE(unsorted, baseIds);
 
