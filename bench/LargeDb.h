@@ -1,7 +1,9 @@
 #pragma once
 // Where the benchmarks find the large company database made by gen_large_db.
+#include "database/company/CompanyDatabase.h"
 #include <QFileInfo>
 #include <QString>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -33,5 +35,15 @@ inline sqlite3* openBare(benchmark::State& state, const QString& path)
         return nullptr;
     }
     return db;
+}
+
+// Opens the company as the program does and waits for the whole check a large file gets on
+// a thread of its own after the open: it reads the whole file for some seconds, and the
+// figures are of the work measured, not of that check beside it.
+inline void openCompany(const QString& path)
+{
+    CompanyDatabase::install(CompanyDatabase::open(path));
+    while (CompanyDb && CompanyDb->checking())
+        QThread::msleep(20);
 }
 }

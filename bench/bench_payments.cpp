@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     try {
-        CompanyDatabase::install(CompanyDatabase::open(path));
+        LargeDb::openCompany(path);
         prepareCustomer();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_payments: %s\n", e.what());

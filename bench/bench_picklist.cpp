@@ -27,7 +27,7 @@ QString g_path;
 void ensureOpen()
 {
     if (!CompanyDb)
-        CompanyDatabase::install(CompanyDatabase::open(g_path));
+        LargeDb::openCompany(g_path);
 }
 
 // The rows the invoice list shows, straight from SQLite: invoices joined to their

@@ -221,7 +221,7 @@ int main(int argc, char** argv)
     const QString path = scratch.filePath(QStringLiteral("large.tvl"));
     QFile::copy(source, path);
     g_out = scratch.filePath(QStringLiteral("out.pdf"));
-    CompanyDatabase::install(CompanyDatabase::open(path));
+    LargeDb::openCompany(path);
     CompanyDetailsRead(*CompanyDb, CompanyDetails);
     PrintSettings = PrintSettingsRecord();
     g_unbalanced = UnbalancedCustomers();

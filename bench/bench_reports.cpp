@@ -27,7 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -37,20 +36,11 @@ QString g_path;
 QTemporaryDir g_dir;
 qint64 g_reportBytes = 0;
 
-// A large file's check at open runs on a thread of its own for a while; the figures are of
-// the report, not of that check.
-void waitForCheckAtOpen()
-{
-    while (CompanyDb->checking())
-        QThread::msleep(20);
-}
-
 void ensureOpen()
 {
     if (!CompanyDb) {
-        CompanyDatabase::install(CompanyDatabase::open(g_path));
+        LargeDb::openCompany(g_path);
         CompanyDetailsLoad();
-        waitForCheckAtOpen();
     }
 }
 
@@ -215,9 +205,8 @@ void PurgePaidOlderThanAYear(benchmark::State& state)
         state.PauseTiming();
         closeOpen();
         const QString copy = freshCopy();
-        CompanyDatabase::install(CompanyDatabase::open(copy));
+        LargeDb::openCompany(copy);
         // A large file takes no writes until its check at open has passed.
-        waitForCheckAtOpen();
         state.ResumeTiming();
         const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, kFirst, lastYear());
         PaidInvoicePurge::ReportData(rows, g_dir.filePath(QStringLiteral("delete.txt")), QDate::currentDate());

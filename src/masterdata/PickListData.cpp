@@ -1,5 +1,6 @@
 #include "PickListData.h"
 #include "RecordCount.h"
+#include "TextOrder.h"
 #include "database/DbError.h"
 #include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace PickListData {
 namespace {
@@ -187,16 +189,31 @@ Table customerRows()
     Table t(customerColumns());
     const int expected = rowCount(QStringLiteral("Customers"));
     t.reserve(expected, expected);
-    RowScan scan(*CompanyDb, CompanyDatabase::customersViewSql());
-    const int idAt = columnOf(scan, "CustomerId");
-    const int at[] = {columnOf(scan, "CustomerName"), columnOf(scan, "CustomerRef"), columnOf(scan, "ContactName"),
-                      columnOf(scan, "PhoneNumber"), columnOf(scan, "Email")};
+    // Only the columns shown, as stored; the kept record set's order (by name as stored,
+    // no name first, equal names as stored) is made here, where the engine would sort
+    // every customer with all its columns.
+    RowScan scan(*CompanyDb, QStringLiteral("SELECT Customers.CustomerId, Customers.CustomerName, Customers.CustomerRef, "
+                                            "Addresses.ContactName, Addresses.PhoneNumber, Addresses.Email FROM "
+                                            "Customers LEFT JOIN Addresses ON Addresses.AddressID = "
+                                            "Customers.BillingAddressId"));
+    std::vector<char> noName;
+    noName.reserve(size_t(expected));
     while (scan.next()) {
-        const int row = t.addRow(scan.integer(idAt));
+        const int row = t.addRow(scan.integer(0));
+        noName.push_back(scan.isNull(1) ? 1 : 0);
         for (int c = 0; c < 5; ++c)
-            t.setText(row, c, scan.text(at[c]));
+            t.setText(row, c, scan.text(c + 1));
     }
     t.squeeze();
+    std::vector<QStringView> names(size_t(t.size()));
+    for (int row = 0; row < t.size(); ++row) {
+        const int at = t.textAt(row, 0);
+        if (at >= 0)
+            names[size_t(row)] = t.texts(0)[size_t(at)];
+    }
+    std::vector<int> order = TextOrder::ascending(names, TextOrder::Units::CodePoints);
+    std::stable_partition(order.begin(), order.end(), [&](int row) { return noName[size_t(row)] != 0; });
+    t.setShownOrder(std::move(order));
     return t;
 }
 

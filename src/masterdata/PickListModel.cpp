@@ -1,4 +1,5 @@
 #include "PickListModel.h"
+#include "TextOrder.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -204,22 +205,18 @@ std::vector<double> PickListModel::sortKeys(int column) const
         }
         break;
     case PickListData::SortKind::Text: {
-        // Each shared text folded once, ignoring case, and ranked; a row's key is its rank.
+        // Each shared text ranked once, ignoring case; a row's key is its rank.
         const std::vector<QString>& texts = m_table.texts(column);
-        std::vector<QString> folded;
-        folded.reserve(texts.size());
-        for (const QString& t : texts)
-            folded.push_back(t.toCaseFolded());
-        std::vector<int> byText(texts.size());
-        std::iota(byText.begin(), byText.end(), 0);
-        std::sort(byText.begin(), byText.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+        const std::vector<int> byText = TextOrder::ascending(std::vector<QStringView>(texts.begin(), texts.end()),
+                                                             TextOrder::Units::Folded);
         std::vector<double> rank(texts.size());
         double current = 0;
         for (size_t i = 0; i < byText.size(); ++i) {
-            if (i > 0 && folded[size_t(byText[i])] != folded[size_t(byText[i - 1])])
+            const QString& text = texts[size_t(byText[i])];
+            if (i > 0 && !TextOrder::same(text, texts[size_t(byText[i - 1])], TextOrder::Units::Folded))
                 ++current;
             // An empty text sorts with the rows that have none.
-            rank[size_t(byText[i])] = folded[size_t(byText[i])].isEmpty() ? empty : current;
+            rank[size_t(byText[i])] = text.isEmpty() ? empty : current;
         }
         for (int r = 0; r < n; ++r) {
             const int at = m_table.textAt(r, column);
