@@ -86,7 +86,11 @@ RowScan::WithoutFileMap::WithoutFileMap(Database& db) : m_db(db)
 
 RowScan::WithoutFileMap::~WithoutFileMap()
 {
-    if (m_size <= 0 || !m_db.isOpen())
+    if (!m_db.isOpen())
+        return;
+    // The pages read stay in the engine's cache as well; the rows have been taken from them.
+    sqlite3_db_release_memory(m_db.handle());
+    if (m_size <= 0)
         return;
     try {
         Sql::exec(m_db.handle(), QStringLiteral("PRAGMA mmap_size = %1").arg(m_size).toUtf8().constData());

@@ -36,7 +36,8 @@ public:
 
     // While one lives, the file is read without SQLite's memory map: a scan of a whole
     // table through the map leaves every page it read in this process's memory, counted as
-    // the program's, until the map is made anew. The map's size is put back after.
+    // the program's, until the map is made anew. The map's size is put back after, and
+    // the pages the engine kept in its cache are handed back.
     class WithoutFileMap
     {
     public:

@@ -125,16 +125,121 @@ std::vector<char> PickListSearch::matches(const Table& table, const QString& nee
     return out;
 }
 
-void PickListSearch::textMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+void PickListSearch::makeText(const Table& t, int column)
 {
     TextColumn& col = m_texts[size_t(column)];
+    if (col.made)
+        return;
     const std::vector<QString>& texts = t.texts(column);
-    if (!col.made) {
-        col.folded.reserve(texts.size());
-        for (const QString& text : texts)
-            col.folded.push_back(fold(text));
-        col.made = true;
+    col.folded.reserve(texts.size());
+    for (const QString& text : texts)
+        col.folded.push_back(fold(text));
+    col.made = true;
+}
+
+void PickListSearch::makeDays(const Table& t, int column)
+{
+    DayColumn& col = m_days[size_t(column)];
+    if (col.made)
+        return;
+    qint32 first = 0, last = -1;
+    bool any = false;
+    for (int r = 0; r < t.size(); ++r) {
+        if (t.isEmpty(r, column))
+            continue;
+        const qint32 d = qint32(t.day(r, column));
+        first = any ? std::min(first, d) : d;
+        last = any ? std::max(last, d) : d;
+        any = true;
     }
+    std::vector<QString> folded(any ? size_t(qint64(last) - first + 1) : 0, QString());
+    for (int r = 0; r < t.size(); ++r) {
+        if (t.isEmpty(r, column))
+            continue;
+        QString& text = folded[size_t(t.day(r, column) - first)];
+        if (text.isEmpty())
+            text = fold(PickListData::dayText(t.day(r, column)));
+    }
+    col.first = first;
+    col.folded = std::move(folded);
+    col.made = true;
+}
+
+namespace {
+// A number's plain forms: the two-decimal one, and the general one when it says more.
+void appendPlain(double v, std::string& out)
+{
+    // Whole cents: the shortest form is the two-decimal one without its trailing zeros,
+    // so that one holds every search the other would find.
+    if (!writeCents(v, out)) {
+        out += QString::number(v, 'f', 2).toStdString();
+        out += kGap;
+        out += QString::number(v, 'g', 15).toStdString();
+    }
+    out += kGap;
+}
+}
+
+void PickListSearch::makeNumbers(const Table& t, int column)
+{
+    Block& block = m_numbers[size_t(column)].plain;
+    if (block.made)
+        return;
+    block.starts.reserve(size_t(t.size()) + 1);
+    block.text.reserve(size_t(t.size()) * 10);
+    for (int r = 0; r < t.size(); ++r) {
+        block.starts.push_back(quint32(block.text.size()));
+        if (!t.isEmpty(r, column))
+            appendPlain(t.number(r, column), block.text);
+    }
+    block.starts.push_back(quint32(block.text.size()));
+    block.made = true;
+}
+
+void PickListSearch::makeShown(const Table& t, int column)
+{
+    Block& block = m_numbers[size_t(column)].shown;
+    if (block.made)
+        return;
+    const PickListData::Display display = t.columns()[column].display;
+    block.starts.reserve(size_t(t.size()) + 1);
+    for (int r = 0; r < t.size(); ++r) {
+        block.starts.push_back(quint32(block.text.size()));
+        if (t.isEmpty(r, column))
+            continue;
+        const double v = t.number(r, column);
+        block.text += fold(PickListData::numberText(display, v)).toStdString();
+        block.text += kGap;
+        appendPlain(v, block.text);
+    }
+    block.starts.push_back(quint32(block.text.size()));
+    block.made = true;
+}
+
+void PickListSearch::blockMatches(const Block& block, const QString& needle, std::vector<char>& out)
+{
+    const std::string wanted = needle.toStdString();
+    const char* begin = block.text.data();
+    const char* end = begin + block.text.size();
+    const char* from = begin;
+    size_t row = 0;
+    while (from < end) {
+        const void* found = memmem(from, size_t(end - from), wanted.data(), wanted.size());
+        if (!found)
+            break;
+        const auto at = quint32(static_cast<const char*>(found) - begin);
+        // The row whose texts hold the hit: hits come in order, so it is found walking on.
+        while (block.starts[row + 1] <= at)
+            ++row;
+        out[row] = 1;
+        from = begin + block.starts[row + 1];
+    }
+}
+
+void PickListSearch::textMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+{
+    makeText(t, column);
+    const TextColumn& col = m_texts[size_t(column)];
     std::vector<char> hit(col.folded.size());
     for (size_t i = 0; i < hit.size(); ++i)
         hit[i] = col.folded[i].contains(needle);
@@ -147,29 +252,8 @@ void PickListSearch::textMatches(const Table& t, int column, const QString& need
 
 void PickListSearch::dayMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
 {
-    DayColumn& col = m_days[size_t(column)];
-    if (!col.made) {
-        qint32 first = 0, last = -1;
-        bool any = false;
-        for (int r = 0; r < t.size(); ++r) {
-            if (t.isEmpty(r, column))
-                continue;
-            const qint32 d = qint32(t.day(r, column));
-            first = any ? std::min(first, d) : d;
-            last = any ? std::max(last, d) : d;
-            any = true;
-        }
-        col.first = first;
-        col.folded.assign(any ? size_t(qint64(last) - first + 1) : 0, QString());
-        for (int r = 0; r < t.size(); ++r) {
-            if (t.isEmpty(r, column))
-                continue;
-            QString& text = col.folded[size_t(t.day(r, column) - first)];
-            if (text.isEmpty())
-                text = fold(PickListData::dayText(t.day(r, column)));
-        }
-        col.made = true;
-    }
+    makeDays(t, column);
+    const DayColumn& col = m_days[size_t(column)];
     std::vector<char> hit(col.folded.size());
     for (size_t i = 0; i < hit.size(); ++i)
         hit[i] = !col.folded[i].isEmpty() && col.folded[i].contains(needle);
@@ -197,54 +281,12 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
                                && (display == PickListData::Display::Number
                                    || (locale.decimalPoint() == QLatin1String(".")
                                        && !isPlainNumberText(locale.groupSeparator())));
-    if (!plainSuffices) {
-        // A currency sign or a group separator: the shown texts themselves, row by row.
-        for (int r = 0; r < t.size(); ++r) {
-            if (out[size_t(r)] || t.isEmpty(r, column))
-                continue;
-            const double v = t.number(r, column);
-            if (fold(PickListData::numberText(display, v)).contains(needle)
-                || QString::number(v, 'f', 2).contains(needle) || QString::number(v, 'g', 15).contains(needle))
-                out[size_t(r)] = 1;
-        }
-        return;
-    }
-
-    NumberColumn& col = m_numbers[size_t(column)];
-    if (!col.made) {
-        col.starts.reserve(size_t(t.size()) + 1);
-        col.plain.reserve(size_t(t.size()) * 10);
-        for (int r = 0; r < t.size(); ++r) {
-            col.starts.push_back(quint32(col.plain.size()));
-            if (t.isEmpty(r, column))
-                continue;
-            const double v = t.number(r, column);
-            // Whole cents: the shortest form is the two-decimal one without its trailing
-            // zeros, so that one holds every search the other would find.
-            if (!writeCents(v, col.plain)) {
-                col.plain += QString::number(v, 'f', 2).toStdString();
-                col.plain += kGap;
-                col.plain += QString::number(v, 'g', 15).toStdString();
-            }
-            col.plain += kGap;
-        }
-        col.starts.push_back(quint32(col.plain.size()));
-        col.made = true;
-    }
-    const std::string wanted = needle.toStdString();
-    const char* begin = col.plain.data();
-    const char* end = begin + col.plain.size();
-    const char* from = begin;
-    size_t row = 0;
-    while (from < end) {
-        const void* found = memmem(from, size_t(end - from), wanted.data(), wanted.size());
-        if (!found)
-            break;
-        const auto at = quint32(static_cast<const char*>(found) - begin);
-        // The row whose forms hold the hit: hits come in order, so it is found walking on.
-        while (col.starts[row + 1] <= at)
-            ++row;
-        out[row] = 1;
-        from = begin + col.starts[row + 1];
+    if (plainSuffices) {
+        makeNumbers(t, column);
+        blockMatches(m_numbers[size_t(column)].plain, needle, out);
+    } else {
+        // A currency sign or a group separator: the amounts as shown.
+        makeShown(t, column);
+        blockMatches(m_numbers[size_t(column)].shown, needle, out);
     }
 }

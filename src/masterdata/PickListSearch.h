@@ -6,9 +6,10 @@
 
 // Which rows of a list contain a text in one of their columns, ignoring case and accents;
 // numbers also match as written plainly ("1234.5", "1234.50"). What is folded or written
-// out for the search is made once per list, at its first search, and kept for the next
-// keystrokes: a text once per shared text, a date once per day, numbers as one block of
-// plain digits per column.
+// out for the search is made once per list, at its first search that needs it, and kept
+// for the next keystrokes: a text once per shared text, a date once per day, numbers as
+// one block of plain digits per column and, for a search with a currency sign or a group
+// separator, one block of the amounts as shown.
 class PickListSearch
 {
 public:
@@ -33,13 +34,24 @@ private:
         qint32 first = 0;             // the first day of `folded`
         std::vector<QString> folded;  // per day from `first` on; empty for days no row has
     };
-    struct NumberColumn
+    // Texts of every row one after the other (UTF-8, folded), each followed by a separator.
+    struct Block
     {
         bool made = false;
-        std::string plain;            // each row's plain forms, each followed by a separator
-        std::vector<quint32> starts;  // where each row's forms start in `plain`, one more at the end
+        std::string text;
+        std::vector<quint32> starts;  // where each row's texts start, one more at the end
+    };
+    struct NumberColumn
+    {
+        Block plain;   // each row's plain forms
+        Block shown;   // each row's amount as shown, then its plain forms
     };
 
+    void makeText(const PickListData::Table& t, int column);
+    void makeDays(const PickListData::Table& t, int column);
+    void makeNumbers(const PickListData::Table& t, int column);
+    void makeShown(const PickListData::Table& t, int column);
+    static void blockMatches(const Block& block, const QString& needle, std::vector<char>& out);
     void textMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
     void dayMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
     void numberMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);

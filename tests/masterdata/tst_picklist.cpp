@@ -432,6 +432,9 @@ private slots:
         QCOMPARE(shown, found);
         m.setFilter(QString());
         QCOMPARE(m.rowCount(), 5);
+        // Typed again, it is found in what the first search made.
+        m.setFilter(typed);
+        QCOMPARE(m.rowCount(), found.size());
     }
 
     void unknownTypeHasNothing()
