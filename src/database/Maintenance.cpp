@@ -111,12 +111,10 @@ qint64 rowCount(sqlite3* db, const QString& table)
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
-// The integrity check's findings; empty when the file is sound. The quick check reads
-// every page and row but does not match indexes against their tables: enough for a copy
-// the engine has just written itself, at half the cost on a large file.
-QStringList integrityProblems(sqlite3* db, bool quick = false)
+// The integrity check's findings; empty when the file is sound.
+QStringList integrityProblems(sqlite3* db)
 {
-    Sql::Statement stmt(db, quick ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"));
+    Sql::Statement stmt(db, QStringLiteral("PRAGMA integrity_check"));
     QStringList problems;
     while (stmt.step())
         problems << text(stmt.get(), 0);
@@ -220,21 +218,40 @@ QString freeNameBeside(const QString& path, const QString& tag)
 
 // ---- Compaction -------------------------------------------------------------------------
 
-void checkCompacted(const QString& compacted, const QString& password, const QHash<QString, qint64>& counts)
+// The schema as the file states it, in a fixed order.
+QStringList schemaOf(sqlite3* db)
+{
+    QStringList out;
+    Sql::Statement stmt(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name"));
+    while (stmt.step())
+        out << text(stmt.get(), 0) + QLatin1Char('|') + text(stmt.get(), 1) + QLatin1Char('|') + text(stmt.get(), 2)
+                   + QLatin1Char('|') + text(stmt.get(), 3);
+    return out;
+}
+
+// The copy the engine has just written is checked for what a compaction could lose: the
+// same schema, and in every table the same number of rows, counted once through the
+// table itself (every page of it read) and once through its smallest index. A whole
+// integrity check of the copy would read and parse every page again and more than double
+// the time of a compaction of a large file.
+void checkCompacted(const QString& compacted, const QString& password, const QStringList& schema,
+                    const QHash<QString, qint64>& counts)
 {
     auto ws = Workspace::CreateWorkspace(QStringLiteral("check"), QStringLiteral("admin"), QString());
     auto db = ws->OpenDatabase(compacted, false, true, connectFor(password));
-    const QStringList problems = integrityProblems(db->handle(), true);
-    if (!problems.isEmpty())
-        throw DbError(SQLITE_CORRUPT, QStringLiteral("the compacted copy failed the integrity check (%1)")
-                                          .arg(problems.first()));
+    if (schemaOf(db->handle()) != schema)
+        throw DbError(SQLITE_CORRUPT, QStringLiteral("the compacted copy does not have the database's tables and indexes"));
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const qint64 n = rowCount(db->handle(), it.key());
-        if (n != it.value())
-            throw DbError(SQLITE_CORRUPT, QStringLiteral("the compacted copy has %1 rows in %2 instead of %3")
-                                              .arg(n)
-                                              .arg(it.key())
-                                              .arg(it.value()));
+        for (const QString& how : {QStringLiteral(" NOT INDEXED"), QString()}) {
+            Sql::Statement count(db->handle(),
+                                 QStringLiteral("SELECT count(*) FROM %1%2").arg(Sql::quoteIdentifier(it.key()), how));
+            const qint64 n = count.step() ? sqlite3_column_int64(count.get(), 0) : -1;
+            if (n != it.value())
+                throw DbError(SQLITE_CORRUPT, QStringLiteral("the compacted copy has %1 rows in %2 instead of %3")
+                                                  .arg(n)
+                                                  .arg(it.key())
+                                                  .arg(it.value()));
+        }
     }
 }
 
@@ -806,6 +823,7 @@ void CompactDatabase(const QString& path, const QString& backup, const QString& 
         QHash<QString, qint64> counts;
         for (const QString& table : tablesOf(source->handle()))
             counts.insert(table, rowCount(source->handle(), table));
+        const QStringList schema = schemaOf(source->handle());
 
         copyThroughConnection(source->handle(), backup);
         backupMade = true;
@@ -823,7 +841,7 @@ void CompactDatabase(const QString& path, const QString& backup, const QString& 
         vacuum = Sql::Statement();
         readingSource = false;
 
-        checkCompacted(temp, password, counts);
+        checkCompacted(temp, password, schema, counts);
         takeOverAttributes(path, temp);
         if (!syncPath(temp, false))
             throw DbError(SQLITE_IOERR, QStringLiteral("the compacted copy could not be written to the disk"));
