@@ -56,6 +56,20 @@ std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
 }
 }
 
+PickListModel::PickListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &PickListModel::prepareSearch);
+}
+
+void PickListModel::prepareSearch()
+{
+    // Short enough that a keystroke or a scroll meanwhile is not kept waiting.
+    constexpr int kSliceMs = 15;
+    if (m_search.prepareSome(m_table, kSliceMs))
+        m_prepare.stop();
+}
+
 void PickListModel::setContent(PickListData::Table table)
 {
     beginResetModel();
@@ -65,10 +79,12 @@ void PickListModel::setContent(PickListData::Table table)
     m_order.clear();
     orderRows();
     endResetModel();
+    m_prepare.start();
 }
 
 void PickListModel::clear()
 {
+    m_prepare.stop();
     beginResetModel();
     m_table = PickListData::Table();
     m_search.reset();

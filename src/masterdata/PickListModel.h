@@ -2,6 +2,7 @@
 #include "PickListSearch.h"
 #include "PickListTable.h"
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <vector>
 
 // The rows of the pick list for its view. Texts are made only for the rows the view asks
@@ -11,7 +12,7 @@ class PickListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit PickListModel(QObject* parent = nullptr);
 
     void setContent(PickListData::Table table);
     // Lets go of every row (and the memory they took).
@@ -46,9 +47,14 @@ private:
     // as their rank among the column's folded texts.
     std::vector<double> sortKeys(int column) const;
 
+    // What the search needs is made while the program is otherwise idle, a few
+    // milliseconds at a time, so the first keystroke finds it made.
+    void prepareSearch();
+
     PickListData::Table m_table;
     std::vector<int> m_sorted;   // every row, in the sort order
     std::vector<int> m_order;    // view row -> row of m_table (the rows that pass the filter)
     QString m_filter;            // folded
     PickListSearch m_search;
+    QTimer m_prepare;
 };

@@ -102,12 +102,43 @@ void PickListSearch::reset()
     m_numbers.clear();
 }
 
-std::vector<char> PickListSearch::matches(const Table& table, const QString& needle)
+void PickListSearch::resize(const Table& table)
 {
     const size_t columns = size_t(table.columnCount());
     m_texts.resize(columns);
     m_days.resize(columns);
     m_numbers.resize(columns);
+}
+
+bool PickListSearch::prepareSome(const Table& table, int ms)
+{
+    resize(table);
+    const QDeadlineTimer deadline(ms);
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (deadline.hasExpired())
+            return false;
+        switch (table.columns()[c].sort) {
+        case SortKind::Text:
+            makeText(table, c, deadline);
+            if (!m_texts[size_t(c)].made)
+                return false;
+            break;
+        case SortKind::Date:
+            makeDays(table, c);
+            break;
+        case SortKind::Number:
+            makeNumbers(table, c, deadline);
+            if (!m_numbers[size_t(c)].plain.made)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+std::vector<char> PickListSearch::matches(const Table& table, const QString& needle)
+{
+    resize(table);
     std::vector<char> out(size_t(table.size()), 0);
     for (int c = 0; c < table.columnCount(); ++c) {
         switch (table.columns()[c].sort) {
@@ -125,15 +156,18 @@ std::vector<char> PickListSearch::matches(const Table& table, const QString& nee
     return out;
 }
 
-void PickListSearch::makeText(const Table& t, int column)
+void PickListSearch::makeText(const Table& t, int column, const QDeadlineTimer& deadline)
 {
     TextColumn& col = m_texts[size_t(column)];
     if (col.made)
         return;
     const std::vector<QString>& texts = t.texts(column);
     col.folded.reserve(texts.size());
-    for (const QString& text : texts)
-        col.folded.push_back(fold(text));
+    for (size_t i = col.folded.size(); i < texts.size(); ++i) {
+        if ((i & 0x3ff) == 0 && deadline.hasExpired())
+            return;
+        col.folded.push_back(fold(texts[i]));
+    }
     col.made = true;
 }
 
@@ -180,14 +214,18 @@ void appendPlain(double v, std::string& out)
 }
 }
 
-void PickListSearch::makeNumbers(const Table& t, int column)
+void PickListSearch::makeNumbers(const Table& t, int column, const QDeadlineTimer& deadline)
 {
     Block& block = m_numbers[size_t(column)].plain;
     if (block.made)
         return;
-    block.starts.reserve(size_t(t.size()) + 1);
-    block.text.reserve(size_t(t.size()) * 10);
-    for (int r = 0; r < t.size(); ++r) {
+    if (block.starts.empty()) {
+        block.starts.reserve(size_t(t.size()) + 1);
+        block.text.reserve(size_t(t.size()) * 10);
+    }
+    for (int r = int(block.starts.size()); r < t.size(); ++r) {
+        if ((r & 0xfff) == 0 && deadline.hasExpired())
+            return;
         block.starts.push_back(quint32(block.text.size()));
         if (!t.isEmpty(r, column))
             appendPlain(t.number(r, column), block.text);
@@ -238,7 +276,7 @@ void PickListSearch::blockMatches(const Block& block, const QString& needle, std
 
 void PickListSearch::textMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
 {
-    makeText(t, column);
+    makeText(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
     const TextColumn& col = m_texts[size_t(column)];
     std::vector<char> hit(col.folded.size());
     for (size_t i = 0; i < hit.size(); ++i)
@@ -282,7 +320,7 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
                                    || (locale.decimalPoint() == QLatin1String(".")
                                        && !isPlainNumberText(locale.groupSeparator())));
     if (plainSuffices) {
-        makeNumbers(t, column);
+        makeNumbers(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
         blockMatches(m_numbers[size_t(column)].plain, needle, out);
     } else {
         // A currency sign or a group separator: the amounts as shown.

@@ -1,15 +1,17 @@
 #pragma once
 #include "PickListTable.h"
+#include <QDeadlineTimer>
 #include <QString>
 #include <string>
 #include <vector>
 
 // Which rows of a list contain a text in one of their columns, ignoring case and accents;
 // numbers also match as written plainly ("1234.5", "1234.50"). What is folded or written
-// out for the search is made once per list, at its first search that needs it, and kept
-// for the next keystrokes: a text once per shared text, a date once per day, numbers as
-// one block of plain digits per column and, for a search with a currency sign or a group
-// separator, one block of the amounts as shown.
+// out for the search is made once per list and kept for the next keystrokes: a text once
+// per shared text, a date once per day, numbers as one block of plain digits per column
+// and, for a search with a currency sign or a group separator, one block of the amounts as
+// shown. All but the last can be made ahead, a little at a time (prepareSome); the first
+// search makes whatever is still missing.
 class PickListSearch
 {
 public:
@@ -18,6 +20,9 @@ public:
 
     // Forgets what was made for an earlier list.
     void reset();
+    // Goes on making what the search of `table` needs until about `ms` milliseconds have
+    // passed; true once everything is made.
+    bool prepareSome(const PickListData::Table& table, int ms);
     // For each row of `table`: 1 when the folded text `needle` (not empty) is in one of its
     // columns, else 0.
     std::vector<char> matches(const PickListData::Table& table, const QString& needle);
@@ -47,9 +52,11 @@ private:
         Block shown;   // each row's amount as shown, then its plain forms
     };
 
-    void makeText(const PickListData::Table& t, int column);
+    // Each goes on from where it stopped, until done or `deadline` has passed.
+    void makeText(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
     void makeDays(const PickListData::Table& t, int column);
-    void makeNumbers(const PickListData::Table& t, int column);
+    void makeNumbers(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
+    void resize(const PickListData::Table& t);
     void makeShown(const PickListData::Table& t, int column);
     static void blockMatches(const Block& block, const QString& needle, std::vector<char>& out);
     void textMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);

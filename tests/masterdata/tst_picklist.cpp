@@ -5,6 +5,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/PickListData.h"
 #include "masterdata/PickListModel.h"
+#include "masterdata/PickListSearch.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
@@ -413,6 +414,42 @@ private slots:
         QTest::newRow("below a cent") << "0.001" << QList<qint64>{2};
         QTest::newRow("exponent") << "E+20" << QList<qint64>{3};
         QTest::newRow("letters") << "abc" << QList<qint64>{};
+    }
+
+    // What the search compares is made ahead a little at a time; a search that comes when
+    // only part of it is made finds the same rows as one that makes it all itself, and
+    // the making ends.
+    void searchWhileItsPreparationIsPartway()
+    {
+        using PickListData::Display;
+        Table t({PickListData::Column{QStringLiteral("Name"), false, SortKind::Text, Display::Text},
+                 PickListData::Column{QStringLiteral("Date"), false, SortKind::Date, Display::ShortDate},
+                 PickListData::Column{QStringLiteral("Total"), true, SortKind::Number, Display::Currency}});
+        const QStringList names = {QStringLiteral("Bakery Ltd"), QStringLiteral("Café Noël"), QStringLiteral("ACME")};
+        for (const QString& n : names)
+            t.addText(0, n);
+        for (int r = 0; r < 60000; ++r) {
+            const int row = t.addRow(r);
+            t.setTextAt(row, 0, r % 4 == 3 ? -1 : r % 3);
+            t.setDay(row, 1, QDate(2024, 1, 1).toJulianDay() + r % 900);
+            t.setNumber(row, 2, (r * 37 % 100000) / 100.0);
+        }
+        const QStringList needles = {QStringLiteral("noel"), QStringLiteral("7"),
+                                     PickListSearch::fold(Formats::shortDate(QDate(2025, 3, 4))),
+                                     QStringLiteral("12.5"), PickListSearch::fold(Formats::currency(999.99))};
+        PickListSearch partway;
+        partway.prepareSome(t, 1);   // part of it, on any machine this test runs on
+        for (const QString& needle : needles) {
+            const std::vector<char> expected = PickListSearch().matches(t, needle);
+            QVERIFY2(std::count(expected.begin(), expected.end(), char(1)) > 0, qPrintable(needle));
+            QVERIFY2(partway.matches(t, needle) == expected, qPrintable(needle));
+        }
+        PickListSearch ahead;
+        int slices = 0;
+        while (!ahead.prepareSome(t, 5))
+            QVERIFY(++slices < 10000);
+        for (const QString& needle : needles)
+            QVERIFY2(ahead.matches(t, needle) == PickListSearch().matches(t, needle), qPrintable(needle));
     }
 
     void searchFindsAmountsAsShownAndPlain()
