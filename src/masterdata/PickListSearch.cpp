@@ -133,6 +133,14 @@ bool PickListSearch::prepareSome(const Table& table, int ms)
             break;
         }
     }
+    // Last, the amounts as shown, for a search with a currency sign or a group separator.
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (table.columns()[c].sort != SortKind::Number || table.columns()[c].display == PickListData::Display::Number)
+            continue;
+        makeShown(table, c, deadline);
+        if (!m_numbers[size_t(c)].shown.made)
+            return false;
+    }
     return true;
 }
 
@@ -234,14 +242,17 @@ void PickListSearch::makeNumbers(const Table& t, int column, const QDeadlineTime
     block.made = true;
 }
 
-void PickListSearch::makeShown(const Table& t, int column)
+void PickListSearch::makeShown(const Table& t, int column, const QDeadlineTimer& deadline)
 {
     Block& block = m_numbers[size_t(column)].shown;
     if (block.made)
         return;
     const PickListData::Display display = t.columns()[column].display;
-    block.starts.reserve(size_t(t.size()) + 1);
-    for (int r = 0; r < t.size(); ++r) {
+    if (block.starts.empty())
+        block.starts.reserve(size_t(t.size()) + 1);
+    for (int r = int(block.starts.size()); r < t.size(); ++r) {
+        if ((r & 0x3ff) == 0 && deadline.hasExpired())
+            return;
         block.starts.push_back(quint32(block.text.size()));
         if (t.isEmpty(r, column))
             continue;
@@ -314,6 +325,9 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
     // Digits, points and signs alone are found in the plain forms: whatever of them a shown
     // amount holds in a row, its plain form with two decimals holds too, where the region
     // writes decimals with a point and groups with something else.
+    // A plain number is shown in its plain form: a search with anything else misses it.
+    if (display == PickListData::Display::Number && !isPlainNumberText(needle))
+        return;
     const QLocale locale;
     const bool plainSuffices = isPlainNumberText(needle)
                                && (display == PickListData::Display::Number
@@ -324,7 +338,7 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
         blockMatches(m_numbers[size_t(column)].plain, needle, out);
     } else {
         // A currency sign or a group separator: the amounts as shown.
-        makeShown(t, column);
+        makeShown(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
         blockMatches(m_numbers[size_t(column)].shown, needle, out);
     }
 }

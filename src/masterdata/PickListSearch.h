@@ -10,8 +10,8 @@
 // out for the search is made once per list and kept for the next keystrokes: a text once
 // per shared text, a date once per day, numbers as one block of plain digits per column
 // and, for a search with a currency sign or a group separator, one block of the amounts as
-// shown. All but the last can be made ahead, a little at a time (prepareSome); the first
-// search makes whatever is still missing.
+// shown. It can all be made ahead, a little at a time (prepareSome); the first search
+// makes whatever is still missing.
 class PickListSearch
 {
 public:
@@ -57,7 +57,7 @@ private:
     void makeDays(const PickListData::Table& t, int column);
     void makeNumbers(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
     void resize(const PickListData::Table& t);
-    void makeShown(const PickListData::Table& t, int column);
+    void makeShown(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
     static void blockMatches(const Block& block, const QString& needle, std::vector<char>& out);
     void textMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
     void dayMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
