@@ -25,10 +25,10 @@ BackgroundCheck::~BackgroundCheck()
         // after opening it does not wait for the check. One sent before that step begins
         // is forgotten by the engine, so it is sent again until the check has ended.
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_done) {
+        while (m_state == State::Running) {
             if (m_db)
                 sqlite3_interrupt(m_db);
-            m_ended.wait_for(lock, std::chrono::milliseconds(10));
+            m_ended.wait_for(lock, std::chrono::milliseconds(1));
         }
     }
     if (m_thread.joinable())
@@ -84,7 +84,6 @@ void BackgroundCheck::run(const QByteArray& uri)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_db = nullptr;
-        m_done = true;
         // What a check cut short reported is no finding.
         m_state = m_stop ? State::Sound : result;
     }

@@ -33,6 +33,5 @@ private:
     mutable std::condition_variable m_ended;
     std::atomic<bool> m_stop{false};
     sqlite3* m_db = nullptr;   // the check's connection while it is open, under m_mutex
-    bool m_done = false;       // the check has ended and closed its connection, under m_mutex
     std::thread m_thread;
 };
