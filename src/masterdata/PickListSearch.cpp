@@ -222,9 +222,9 @@ void appendPlain(double v, std::string& out)
 }
 }
 
-void PickListSearch::makeNumbers(const Table& t, int column, const QDeadlineTimer& deadline)
+void PickListSearch::makeBlock(const Table& t, int column, Block& block, const QDeadlineTimer& deadline,
+                               const std::function<void(double, std::string&)>& write)
 {
-    Block& block = m_numbers[size_t(column)].plain;
     if (block.made)
         return;
     if (block.starts.empty()) {
@@ -232,37 +232,29 @@ void PickListSearch::makeNumbers(const Table& t, int column, const QDeadlineTime
         block.text.reserve(size_t(t.size()) * 10);
     }
     for (int r = int(block.starts.size()); r < t.size(); ++r) {
-        if ((r & 0xfff) == 0 && deadline.hasExpired())
+        if ((r & 0x3ff) == 0 && deadline.hasExpired())
             return;
         block.starts.push_back(quint32(block.text.size()));
         if (!t.isEmpty(r, column))
-            appendPlain(t.number(r, column), block.text);
+            write(t.number(r, column), block.text);
     }
     block.starts.push_back(quint32(block.text.size()));
     block.made = true;
 }
 
+void PickListSearch::makeNumbers(const Table& t, int column, const QDeadlineTimer& deadline)
+{
+    makeBlock(t, column, m_numbers[size_t(column)].plain, deadline, appendPlain);
+}
+
 void PickListSearch::makeShown(const Table& t, int column, const QDeadlineTimer& deadline)
 {
-    Block& block = m_numbers[size_t(column)].shown;
-    if (block.made)
-        return;
     const PickListData::Display display = t.columns()[column].display;
-    if (block.starts.empty())
-        block.starts.reserve(size_t(t.size()) + 1);
-    for (int r = int(block.starts.size()); r < t.size(); ++r) {
-        if ((r & 0x3ff) == 0 && deadline.hasExpired())
-            return;
-        block.starts.push_back(quint32(block.text.size()));
-        if (t.isEmpty(r, column))
-            continue;
-        const double v = t.number(r, column);
-        block.text += fold(PickListData::numberText(display, v)).toStdString();
-        block.text += kGap;
-        appendPlain(v, block.text);
-    }
-    block.starts.push_back(quint32(block.text.size()));
-    block.made = true;
+    makeBlock(t, column, m_numbers[size_t(column)].shown, deadline, [display](double v, std::string& out) {
+        out += fold(PickListData::numberText(display, v)).toStdString();
+        out += kGap;
+        appendPlain(v, out);
+    });
 }
 
 void PickListSearch::blockMatches(const Block& block, const QString& needle, std::vector<char>& out)

@@ -2,6 +2,7 @@
 #include "PickListTable.h"
 #include <QDeadlineTimer>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ private:
     void makeNumbers(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
     void resize(const PickListData::Table& t);
     void makeShown(const PickListData::Table& t, int column, const QDeadlineTimer& deadline);
+    // A number column's block, one row's texts after another as `write` gives them.
+    static void makeBlock(const PickListData::Table& t, int column, Block& block, const QDeadlineTimer& deadline,
+                          const std::function<void(double, std::string&)>& write);
     static void blockMatches(const Block& block, const QString& needle, std::vector<char>& out);
     void textMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
     void dayMatches(const PickListData::Table& t, int column, const QString& needle, std::vector<char>& out);
