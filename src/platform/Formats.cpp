@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,24 +141,36 @@ struct DigitForm
     int firstGroup = 0;    // digits in the rightmost group; 0: no grouping
     int otherGroups = 0;   // digits in each group further left
 
-    QString whole(qint64 n) const
+    // The most characters `writeWhole` writes: 19 digits and a separator between each.
+    qsizetype mostWhole() const { return 19 * (1 + separator.size()); }
+
+    // Writes `n` (not negative) backwards so that it ends just before `end`; returns where
+    // it starts.
+    QChar* writeWhole(QChar* end, qint64 n) const
     {
-        QChar digits[64];
-        int at = 64;
+        QChar* at = end;
         int inGroup = 0;
         int groupSize = firstGroup;
         do {
             if (groupSize > 0 && inGroup == groupSize) {
                 for (qsizetype i = separator.size() - 1; i >= 0; --i)
-                    digits[--at] = separator.at(i);
+                    *--at = separator.at(i);
                 inGroup = 0;
                 groupSize = otherGroups;
             }
-            digits[--at] = QChar(char16_t(zero.unicode() + n % 10));
+            *--at = QChar(char16_t(zero.unicode() + n % 10));
             n /= 10;
             ++inGroup;
         } while (n > 0);
-        return QString(digits + at, 64 - at);
+        return at;
+    }
+
+    QString whole(qint64 n) const
+    {
+        QVarLengthArray<QChar, 64> digits(mostWhole());
+        QChar* const end = digits.data() + digits.size();
+        const QChar* start = writeWhole(end, n);
+        return QString(start, end - start);
     }
 };
 
@@ -210,19 +224,40 @@ struct CurrencyPattern
     QString negative;
 };
 
-// An amount of whole cents, not negative, with two decimals as the region writes it.
-// Beyond 9e13 a double no longer holds every cent, so the general form is used there.
-QString centsText(const CurrencyPattern& p, double amount)
+// Whether amounts are written by the learnt form: beyond 9e13 a double no longer holds
+// every cent, so the general form is used there.
+bool byDigitForm(const CurrencyPattern& p, double amount) { return p.digits.usable && amount < 9e13; }
+
+// Writes an amount of whole cents, not negative, with two decimals as the region writes
+// it, backwards so that it ends just before `end`; returns where it starts.
+QChar* writeCents(const DigitForm& form, QChar* end, double amount)
 {
-    if (!p.digits.usable || !(amount < 9e13))
-        return p.locale.toString(amount, 'f', 2);
     const qint64 cents = std::llround(amount * 100);
     const int fraction = int(cents % 100);
-    QString text = p.digits.whole(cents / 100);
-    text += p.digits.point;
-    text += QChar(char16_t(p.digits.zero.unicode() + fraction / 10));
-    text += QChar(char16_t(p.digits.zero.unicode() + fraction % 10));
-    return text;
+    QChar* at = end;
+    *--at = QChar(char16_t(form.zero.unicode() + fraction % 10));
+    *--at = QChar(char16_t(form.zero.unicode() + fraction / 10));
+    for (qsizetype i = form.point.size() - 1; i >= 0; --i)
+        *--at = form.point.at(i);
+    return form.writeWhole(at, cents / 100);
+}
+
+QChar* writeText(QChar* end, const QString& text)
+{
+    QChar* at = end - text.size();
+    std::copy(text.cbegin(), text.cend(), at);
+    return at;
+}
+
+// An amount of whole cents, not negative, with two decimals as the region writes it.
+QString centsText(const CurrencyPattern& p, double amount)
+{
+    if (!byDigitForm(p, amount))
+        return p.locale.toString(amount, 'f', 2);
+    QVarLengthArray<QChar, 64> text(p.digits.mostWhole() + p.digits.point.size() + 2);
+    QChar* const end = text.data() + text.size();
+    const QChar* start = writeCents(p.digits, end, amount);
+    return QString(start, end - start);
 }
 
 const CurrencyPattern& currencyPattern()
@@ -253,8 +288,19 @@ QString currency(double value)
     // Some regions show a negative amount in parentheses; here it always gets a minus.
     if (!p.known)
         return (v < 0 ? p.negative : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
-    const QString number = centsText(p, v < 0 ? -v : v);
-    return (v < 0 ? p.negative : QString()) + p.before + number + p.after;
+    const double amount = v < 0 ? -v : v;
+    if (!byDigitForm(p, amount))
+        return (v < 0 ? p.negative : QString()) + p.before + centsText(p, amount) + p.after;
+    // Written in one piece: lists and reports write hundreds of thousands of amounts.
+    QVarLengthArray<QChar, 96> text(p.negative.size() + p.before.size() + p.digits.mostWhole()
+                                    + p.digits.point.size() + 2 + p.after.size());
+    QChar* const end = text.data() + text.size();
+    QChar* start = writeText(end, p.after);
+    start = writeCents(p.digits, start, amount);
+    start = writeText(start, p.before);
+    if (v < 0)
+        start = writeText(start, p.negative);
+    return QString(start, end - start);
 }
 
 QString standard(double value)

@@ -5,7 +5,9 @@
 namespace Money {
 double roundTo(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
+    // Most amounts round to cents; pow() took longer than the rounding.
+    static constexpr double kScales[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scale = decimals >= 0 && decimals < 10 ? kScales[decimals] : std::pow(10.0, decimals);
     const double raw = value * scale;
     // Reading the decimal the user sees is slow; it only matters near a half. Below 10^9
     // the 15-digit decimal lies within 5e-7 of the binary value, so anything further than
