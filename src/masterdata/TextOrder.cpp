@@ -7,7 +7,16 @@
 
 namespace TextOrder {
 namespace {
-constexpr int kPerPass = 3;   // characters per number: 3 x 17 bits
+// How many characters one number holds: three of any kind (3 x 17 bits), or, where the
+// characters of a pass all lie below U+00FF, as most names' do, eight (8 x 8 bits).
+struct Width
+{
+    int perPass;
+    int bits;
+    std::uint64_t lastMask() const { return (std::uint64_t(1) << bits) - 1; }
+};
+constexpr Width kWide{3, 17};
+constexpr Width kNarrow{8, 8};
 
 // A character as a number from 1 up, in the order asked for; 0 stands for the text's end,
 // which comes before any character.
@@ -29,27 +38,36 @@ std::uint64_t unitValue(char16_t u, Units units)
     return std::uint64_t(u) + 1;
 }
 
-std::uint64_t keyAt(QStringView text, qsizetype from, Units units)
+// The number made of `width.perPass` characters from `from` on; false when one of them
+// does not fit the width.
+bool keyAt(QStringView text, qsizetype from, Units units, Width width, std::uint64_t& key)
 {
-    std::uint64_t key = 0;
-    for (int i = 0; i < kPerPass; ++i) {
+    const std::uint64_t most = width.lastMask();
+    key = 0;
+    for (int i = 0; i < width.perPass; ++i) {
         const qsizetype at = from + i;
-        key = (key << 17) | (at < text.size() ? unitValue(text[at].unicode(), units) : 0);
+        const std::uint64_t value = at < text.size() ? unitValue(text[at].unicode(), units) : 0;
+        if (value > most)
+            return false;
+        key = (key << width.bits) | value;
     }
-    return key;
-}
+    return true;
 }
 
-bool same(QStringView a, QStringView b, Units units)
+// Whether two texts of the same length are equal from `from` on.
+bool sameFrom(QStringView a, QStringView b, qsizetype from, Units units)
 {
     if (a.size() != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
+    for (qsizetype i = from; i < a.size(); ++i) {
         if (unitValue(a[i].unicode(), units) != unitValue(b[i].unicode(), units))
             return false;
     }
     return true;
 }
+}
+
+bool same(QStringView a, QStringView b, Units units) { return sameFrom(a, b, 0, units); }
 
 std::vector<int> ascending(const std::vector<QStringView>& texts, Units units)
 {
@@ -68,12 +86,40 @@ std::vector<int> ascending(const std::vector<QStringView>& texts, Units units)
         todo.pop_back();
         if (r.end - r.begin < 2)
             continue;
-        keyed.clear();
+        if (r.depth > 0) {
+            // Texts that are the same to their end stay as they are: many customers may
+            // share a name, and their names need not be read a few characters at a time.
+            const QStringView first = texts[size_t(order[r.begin])];
+            size_t i = r.begin + 1;
+            while (i < r.end && sameFrom(texts[size_t(order[i])], first, r.depth, units))
+                ++i;
+            if (i == r.end)
+                continue;
+        }
+        // Eight characters at a time where they all fit, else three.
+        Width width = kNarrow;
         bool allEnded = true;
+        keyed.clear();
         for (size_t i = r.begin; i < r.end; ++i) {
             const QStringView text = texts[size_t(order[i])];
-            keyed.emplace_back(keyAt(text, r.depth, units), order[i]);
-            allEnded = allEnded && text.size() <= r.depth + kPerPass;
+            std::uint64_t key = 0;
+            if (!keyAt(text, r.depth, units, width, key)) {
+                width = kWide;
+                break;
+            }
+            keyed.emplace_back(key, order[i]);
+            allEnded = allEnded && text.size() <= r.depth + width.perPass;
+        }
+        if (width.perPass == kWide.perPass) {
+            allEnded = true;
+            keyed.clear();
+            for (size_t i = r.begin; i < r.end; ++i) {
+                const QStringView text = texts[size_t(order[i])];
+                std::uint64_t key = 0;
+                keyAt(text, r.depth, units, width, key);
+                keyed.emplace_back(key, order[i]);
+                allEnded = allEnded && text.size() <= r.depth + width.perPass;
+            }
         }
         // The positions break ties, so equal texts stay in their order.
         std::sort(keyed.begin(), keyed.end());
@@ -86,8 +132,8 @@ std::vector<int> ascending(const std::vector<QStringView>& texts, Units units)
         for (size_t i = 1; i <= keyed.size(); ++i) {
             if (i < keyed.size() && keyed[i].first == keyed[start].first)
                 continue;
-            if (i - start > 1 && (keyed[start].first & 0x1FFFF) != 0)
-                todo.push_back({r.begin + start, r.begin + i, r.depth + kPerPass});
+            if (i - start > 1 && (keyed[start].first & width.lastMask()) != 0)
+                todo.push_back({r.begin + start, r.begin + i, r.depth + width.perPass});
             start = i;
         }
     }

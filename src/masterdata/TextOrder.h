@@ -3,8 +3,8 @@
 #include <vector>
 
 // The order of many texts, found a few characters at a time: the positions are sorted by a
-// number made of the next three characters, and only positions still equal go on to the
-// next three. A hundred thousand names sort in a few passes over small numbers instead of
+// number made of the next few characters (eight where they all lie below U+00FF, else
+// three), and only positions still equal go on to the next few. A hundred thousand names sort in a few passes over small numbers instead of
 // millions of comparisons that each visit two texts far apart in memory.
 namespace TextOrder {
 enum class Units {

@@ -14,10 +14,12 @@ class TestTextOrder : public QObject
     static QList<QString> manyTexts()
     {
         // Pieces that make texts share beginnings of 0 to 12 characters and end at every
-        // point of a three-character step.
+        // point of a step of three or eight characters, with characters on both sides of
+        // U+00FF (the most that eight to a step can hold).
         const QList<QString> pieces = {QStringLiteral("Cus"), QStringLiteral("tomer "), QStringLiteral("a"),
                                        QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("10"),
-                                       QStringLiteral("é"), QStringLiteral("É"), QString(QChar(0xE000)), QStringLiteral("😀"),
+                                       QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("þ"), QStringLiteral("ÿ"),
+                                       QStringLiteral("Ÿ"), QString(QChar(0xE000)), QStringLiteral("😀"),
                                        QString(QChar(0xFFFF)), QString(), QStringLiteral(" ")};
         QList<QString> texts;
         quint32 seed = 7;
