@@ -9,6 +9,17 @@ struct RowScan::Impl
 {
     Sql::Statement stmt;
     std::vector<Value::Kind> kinds;   // declared kind per column, found on first use
+    int utf8File = -1;                // whether the file keeps its texts as UTF-8; -1: not asked yet
+
+    bool textsAreUtf8()
+    {
+        if (utf8File < 0) {
+            Sql::Statement encoding(stmt.db(), QStringLiteral("PRAGMA encoding"));
+            utf8File = encoding.step()
+                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0)), "UTF-8") == 0;
+        }
+        return utf8File == 1;
+    }
 };
 
 RowScan::RowScan(Database& db, const QString& sql, const QVariantList& params) : d(std::make_unique<Impl>())
@@ -40,11 +51,23 @@ qint64 RowScan::integer(int column) const { return sqlite3_column_int64(d->stmt.
 
 double RowScan::number(int column) const { return sqlite3_column_double(d->stmt.get(), column); }
 
-QString RowScan::text(int column) const
+QByteArrayView RowScan::utf8(int column) const
 {
     sqlite3_stmt* s = d->stmt.get();
+    // A text's bytes as they lie in the file: sqlite3_column_text would first copy each into
+    // memory of its own to end it with a zero. Only where the file keeps UTF-8.
+    if (sqlite3_column_type(s, column) == SQLITE_TEXT && d->textsAreUtf8()) {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(s, column));
+        return QByteArrayView(bytes ? bytes : "", sqlite3_column_bytes(s, column));
+    }
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, column)) : QString();
+    return text ? QByteArrayView(text, sqlite3_column_bytes(s, column)) : QByteArrayView();
+}
+
+QString RowScan::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return bytes.data() ? QString::fromUtf8(bytes) : QString();
 }
 
 QVariant RowScan::value(int column) const
@@ -72,7 +95,7 @@ bool RowScan::day(int column, qint64& julianDay) const
     return true;
 }
 
-RowScan::WithoutFileMap::WithoutFileMap(Database& db) : m_db(db)
+RowScan::WholeTableRead::WholeTableRead(Database& db, Way way) : m_db(db)
 {
     if (!db.isOpen())
         return;
@@ -80,19 +103,20 @@ RowScan::WithoutFileMap::WithoutFileMap(Database& db) : m_db(db)
     m_size = current.step() ? sqlite3_column_int64(current.get(), 0) : 0;
     current = Sql::Statement();
     // Another size unmaps the file at once, dropping what earlier reads left mapped too.
-    if (m_size > 0)
+    if (m_size > 0 && way == Way::AroundMap)
         Sql::exec(db.handle(), "PRAGMA mmap_size = 0");
 }
 
-RowScan::WithoutFileMap::~WithoutFileMap()
+RowScan::WholeTableRead::~WholeTableRead()
 {
     if (!m_db.isOpen())
         return;
-    // The pages read stay in the engine's cache as well; the rows have been taken from them.
     sqlite3_db_release_memory(m_db.handle());
     if (m_size <= 0)
         return;
     try {
+        // Unmapped, then mapped again as the next read needs it.
+        Sql::exec(m_db.handle(), "PRAGMA mmap_size = 0");
         Sql::exec(m_db.handle(), QStringLiteral("PRAGMA mmap_size = %1").arg(m_size).toUtf8().constData());
     } catch (...) {
         // The file is read as well without the map, only a little slower.

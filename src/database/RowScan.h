@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -27,6 +28,9 @@ public:
     qint64 integer(int column) const;   // 0 for NULL
     double number(int column) const;    // 0 for NULL
     QString text(int column) const;     // empty for NULL
+    // The text's UTF-8 bytes as the engine holds them, valid until the next row: for
+    // readers that keep many texts in a store of their own rather than one QString each.
+    QByteArrayView utf8(int column) const;   // empty for NULL
     // The value as a record set would give it (by the column's declared type), for code
     // that formats values the same way whichever way they were read.
     QVariant value(int column) const;
@@ -34,17 +38,20 @@ public:
     // the value is not such a date.
     bool day(int column, qint64& julianDay) const;
 
-    // While one lives, the file is read without SQLite's memory map: a scan of a whole
-    // table through the map leaves every page it read in this process's memory, counted as
-    // the program's, until the map is made anew. The map's size is put back after, and
-    // the pages the engine kept in its cache are handed back.
-    class WithoutFileMap
+    // A read of whole tables leaves every page it read in this process's memory: through
+    // SQLite's memory map the pages stay mapped, counted as the program's, until the map is
+    // made anew; read around it they stay in the engine's cache. While one of these lives
+    // the file is read the way asked; when it goes, the map is made anew and the cached
+    // pages are handed back. The map reads fastest (no copy of each page); reading around
+    // it keeps the peak down when the tables are tens of megabytes.
+    class WholeTableRead
     {
     public:
-        explicit WithoutFileMap(Database& db);
-        ~WithoutFileMap();
-        WithoutFileMap(const WithoutFileMap&) = delete;
-        WithoutFileMap& operator=(const WithoutFileMap&) = delete;
+        enum class Way { ThroughMap, AroundMap };
+        WholeTableRead(Database& db, Way way);
+        ~WholeTableRead();
+        WholeTableRead(const WholeTableRead&) = delete;
+        WholeTableRead& operator=(const WholeTableRead&) = delete;
 
     private:
         Database& m_db;

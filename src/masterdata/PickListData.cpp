@@ -118,8 +118,8 @@ Table invoiceRows()
         RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
         qint64 last = std::numeric_limits<qint64>::min();
         while (scan.next()) {
-            t.addText(2, scan.text(1));
-            t.addText(3, scan.text(2).trimmed());
+            t.addUtf8Text(2, scan.utf8(1));
+            t.addUtf8Text(3, scan.utf8(2), true);
             const qint64 id = scan.integer(0);
             customersInIdOrder = customersInIdOrder && id > last;
             last = id;
@@ -159,7 +159,7 @@ Table invoiceRows()
     if (everyCustomerFound) {
         // Customers were read in id order, so their positions give the order by customer:
         // rows counted into one bucket per customer, each bucket as stored.
-        std::vector<int> start(size_t(t.texts(2).size()) + 2, 0);
+        std::vector<int> start(size_t(t.textCount(2)) + 2, 0);
         for (int b : bucket)
             ++start[size_t(b) + 1];
         for (size_t i = 1; i < start.size(); ++i)
@@ -202,14 +202,14 @@ Table customerRows()
         const int row = t.addRow(scan.integer(0));
         noName.push_back(scan.isNull(1) ? 1 : 0);
         for (int c = 0; c < 5; ++c)
-            t.setText(row, c, scan.text(c + 1));
+            t.setUtf8Text(row, c, scan.utf8(c + 1));
     }
     t.squeeze();
     std::vector<QStringView> names(size_t(t.size()));
     for (int row = 0; row < t.size(); ++row) {
         const int at = t.textAt(row, 0);
         if (at >= 0)
-            names[size_t(row)] = t.texts(0)[size_t(at)];
+            names[size_t(row)] = t.text(0, at);
     }
     std::vector<int> order = TextOrder::ascending(names, TextOrder::Units::CodePoints);
     std::stable_partition(order.begin(), order.end(), [&](int row) { return noName[size_t(row)] != 0; });
@@ -229,8 +229,8 @@ Table productRows()
               taxableAt = columnOf(scan, "taxable");
     while (scan.next()) {
         const int row = t.addRow(scan.integer(idAt));
-        t.setText(row, 0, scan.text(nameAt));
-        t.setText(row, 1, scan.text(refAt));
+        t.setUtf8Text(row, 0, scan.utf8(nameAt));
+        t.setUtf8Text(row, 1, scan.utf8(refAt));
         setNumberOrEmpty(t, row, 2, scan, priceAt);
         if (!scan.isNull(taxableAt))
             t.setText(row, 3, Formats::yesNo(scan.number(taxableAt) != 0));
@@ -295,7 +295,9 @@ Table rows(int itemType)
         return Table();
     requireDb();
     // The list keeps what it needs; the pages read for it need not stay in this process.
-    const RowScan::WithoutFileMap unmapped(*CompanyDb);
+    // The invoices are tens of megabytes at a million, more than is worth mapping at once.
+    const RowScan::WholeTableRead read(*CompanyDb, itemType == 1 ? RowScan::WholeTableRead::Way::AroundMap
+                                                                 : RowScan::WholeTableRead::Way::ThroughMap);
     switch (itemType) {
     case 1:
         return invoiceRows();

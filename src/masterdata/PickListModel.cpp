@@ -222,13 +222,12 @@ std::vector<double> PickListModel::sortKeys(int column) const
         break;
     case PickListData::SortKind::Text: {
         // Each shared text ranked once, ignoring case; a row's key is its rank.
-        const std::vector<QString>& texts = m_table.texts(column);
-        const std::vector<int> byText = TextOrder::ascending(std::vector<QStringView>(texts.begin(), texts.end()),
-                                                             TextOrder::Units::Folded);
+        const std::vector<QStringView> texts = m_table.textViews(column);
+        const std::vector<int> byText = TextOrder::ascending(texts, TextOrder::Units::Folded);
         std::vector<double> rank(texts.size());
         double current = 0;
         for (size_t i = 0; i < byText.size(); ++i) {
-            const QString& text = texts[size_t(byText[i])];
+            const QStringView text = texts[size_t(byText[i])];
             if (i > 0 && !TextOrder::same(text, texts[size_t(byText[i - 1])], TextOrder::Units::Folded))
                 ++current;
             // An empty text sorts with the rows that have none.

@@ -14,7 +14,7 @@ namespace {
 // runs from one row or form into the next.
 constexpr char kGap = '\x1f';
 
-bool isAscii(const QString& text)
+bool isAscii(QStringView text)
 {
     for (const QChar c : text) {
         if (c.unicode() >= 0x80)
@@ -81,11 +81,16 @@ bool writeCents(double value, std::string& out)
 }
 }
 
-QString PickListSearch::fold(const QString& text)
+QString PickListSearch::fold(QStringView text)
 {
-    if (isAscii(text))
-        return text.toCaseFolded();
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    if (isAscii(text)) {
+        QString out(text.size(), Qt::Uninitialized);
+        QChar* to = out.data();
+        for (const QChar c : text)
+            *to++ = c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
+        return out;
+    }
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -169,12 +174,12 @@ void PickListSearch::makeText(const Table& t, int column, const QDeadlineTimer& 
     TextColumn& col = m_texts[size_t(column)];
     if (col.made)
         return;
-    const std::vector<QString>& texts = t.texts(column);
-    col.folded.reserve(texts.size());
-    for (size_t i = col.folded.size(); i < texts.size(); ++i) {
+    const int count = t.textCount(column);
+    col.folded.reserve(size_t(count));
+    for (int i = int(col.folded.size()); i < count; ++i) {
         if ((i & 0x3ff) == 0 && deadline.hasExpired())
             return;
-        col.folded.push_back(fold(texts[i]));
+        col.folded.push_back(fold(t.text(column, i)));
     }
     col.made = true;
 }

@@ -17,7 +17,7 @@ class PickListSearch
 {
 public:
     // The text folded as the search compares it: lower case, accents taken off.
-    static QString fold(const QString& text);
+    static QString fold(QStringView text);
 
     // Forgets what was made for an earlier list.
     void reset();

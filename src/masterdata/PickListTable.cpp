@@ -1,7 +1,9 @@
 #include "PickListTable.h"
 #include "platform/Formats.h"
 #include <QDate>
+#include <QStringDecoder>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -10,6 +12,44 @@ namespace PickListData {
 namespace {
 constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if ((c & 0x80) != 0)
+            return false;
+    }
+    return true;
+}
+}
+
+QStringView Table::TextBlock::at(int position) const
+{
+    const qsizetype begin = position == 0 ? 0 : ends[size_t(position) - 1];
+    return QStringView(units.data() + begin, ends[size_t(position)] - begin);
+}
+
+char16_t* Table::TextBlock::grow(qsizetype count)
+{
+    // `units` is resized only when full, and by doubling.
+    const size_t used = ends.empty() ? 0 : size_t(ends.back());
+    if (used + size_t(count) > units.size())
+        units.resize(std::max(units.size() * 2, used + size_t(count)));
+    return units.data() + used;
+}
+
+int Table::TextBlock::end(const char16_t* last)
+{
+    ends.push_back(last - units.data());
+    return size() - 1;
+}
+
+void Table::TextBlock::squeeze()
+{
+    const size_t used = ends.empty() ? 0 : size_t(ends.back());
+    if (used < units.size() / 4 * 3)
+        units.resize(used);
+    if (ends.size() < ends.capacity() / 4 * 3)
+        ends.shrink_to_fit();
 }
 
 Table::Table(QList<Column> columns) : m_columns(std::move(columns)), m_data(size_t(m_columns.size())) {}
@@ -29,7 +69,7 @@ void Table::reserve(int rows, int texts)
             break;
         case SortKind::Text:
             d.at.reserve(size_t(rows));
-            d.texts.reserve(size_t(texts));
+            d.texts.ends.reserve(size_t(texts));
             break;
         }
     }
@@ -65,18 +105,58 @@ void Table::setDay(int row, int column, qint64 julianDay)
     m_data[size_t(column)].days[size_t(row)] = fits ? qint32(julianDay) : kNoDay;
 }
 
-int Table::addText(int column, const QString& text)
+int Table::addText(int column, QStringView text)
 {
-    std::vector<QString>& texts = m_data[size_t(column)].texts;
-    texts.push_back(text);
-    return int(texts.size()) - 1;
+    TextBlock& block = m_data[size_t(column)].texts;
+    char16_t* out = block.grow(text.size());
+    if (!text.isEmpty())
+        std::memcpy(out, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    return block.end(out + text.size());
+}
+
+int Table::addUtf8Text(int column, QByteArrayView utf8, bool trimmed)
+{
+    TextBlock& block = m_data[size_t(column)].texts;
+    char16_t* const start = block.grow(utf8.size());
+    char16_t* end = start;
+    if (isAscii(utf8)) {
+        for (const char c : utf8)
+            *end++ = char16_t(c);
+    } else {
+        // Never more UTF-16 units than UTF-8 bytes; bytes that are no UTF-8 become U+FFFD
+        // and a leading byte order mark is dropped, as QString::fromUtf8 has them.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        end = reinterpret_cast<char16_t*>(decoder.appendToBuffer(reinterpret_cast<QChar*>(start), utf8));
+    }
+    if (trimmed) {
+        const QStringView kept = QStringView(start, end - start).trimmed();
+        if (!kept.isEmpty())
+            std::memmove(start, kept.utf16(), size_t(kept.size()) * sizeof(char16_t));
+        end = start + kept.size();
+    }
+    return block.end(end);
 }
 
 void Table::setTextAt(int row, int column, int position) { m_data[size_t(column)].at[size_t(row)] = position; }
 
-void Table::setText(int row, int column, const QString& text)
+void Table::setText(int row, int column, QStringView text)
 {
     setTextAt(row, column, text.isEmpty() ? -1 : addText(column, text));
+}
+
+void Table::setUtf8Text(int row, int column, QByteArrayView utf8)
+{
+    setTextAt(row, column, utf8.isEmpty() ? -1 : addUtf8Text(column, utf8));
+}
+
+std::vector<QStringView> Table::textViews(int column) const
+{
+    const TextBlock& block = m_data[size_t(column)].texts;
+    std::vector<QStringView> views;
+    views.reserve(size_t(block.size()));
+    for (int i = 0; i < block.size(); ++i)
+        views.push_back(block.at(i));
+    return views;
 }
 
 bool Table::isEmpty(int row, int column) const
@@ -91,7 +171,7 @@ bool Table::isEmpty(int row, int column) const
         break;
     }
     const int at = d.at[size_t(row)];
-    return at < 0 || d.texts[size_t(at)].isEmpty();
+    return at < 0 || d.texts.at(at).isEmpty();
 }
 
 double Table::number(int row, int column) const { return m_data[size_t(column)].numbers[size_t(row)]; }
@@ -112,7 +192,7 @@ QString Table::cellText(int row, int column) const
     case SortKind::Text:
         break;
     }
-    return texts(column)[size_t(textAt(row, column))];
+    return text(column, textAt(row, column)).toString();
 }
 
 QStringList Table::rowTexts(int row) const
@@ -125,15 +205,18 @@ QStringList Table::rowTexts(int row) const
 
 void Table::squeeze()
 {
-    if (m_ids.size() >= m_ids.capacity() / 4 * 3)
-        return;
-    m_ids.shrink_to_fit();
-    m_ids2.shrink_to_fit();
+    const bool roomy = m_ids.size() < m_ids.capacity() / 4 * 3;
+    if (roomy) {
+        m_ids.shrink_to_fit();
+        m_ids2.shrink_to_fit();
+    }
     for (Data& d : m_data) {
-        d.numbers.shrink_to_fit();
-        d.days.shrink_to_fit();
-        d.at.shrink_to_fit();
-        d.texts.shrink_to_fit();
+        if (roomy) {
+            d.numbers.shrink_to_fit();
+            d.days.shrink_to_fit();
+            d.at.shrink_to_fit();
+        }
+        d.texts.squeeze();
     }
 }
 

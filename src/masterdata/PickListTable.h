@@ -1,4 +1,6 @@
 #pragma once
+#include "UnitBuffer.h"
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,8 @@ struct Column
 
 // The rows of a list, held by column: numbers as numbers, dates as day numbers, texts as
 // positions in a table of texts the rows share, so a customer's name is kept once however
-// many invoices show it. Texts for the screen are made only for the rows shown.
+// many invoices show it. A column's texts are kept one after another in one block rather
+// than as a string each. Texts for the screen are made only for the rows shown.
 class Table
 {
 public:
@@ -41,9 +44,13 @@ public:
     void setDay(int row, int column, qint64 julianDay);
     // Adds a text rows of the column can share and returns its position; an empty text
     // stands for no value.
-    int addText(int column, const QString& text);
+    int addText(int column, QStringView text);
+    // The same from UTF-8 as the database holds it, with white space taken off both ends
+    // when `trimmed`.
+    int addUtf8Text(int column, QByteArrayView utf8, bool trimmed = false);
     void setTextAt(int row, int column, int position);   // -1: no value
-    void setText(int row, int column, const QString& text);
+    void setText(int row, int column, QStringView text);
+    void setUtf8Text(int row, int column, QByteArrayView utf8);
 
     qint64 id(int row) const { return m_ids[size_t(row)]; }
     qint64 id2(int row) const { return m_ids2[size_t(row)]; }
@@ -51,7 +58,10 @@ public:
     double number(int row, int column) const;        // Number columns
     qint64 day(int row, int column) const;           // Date columns
     int textAt(int row, int column) const;           // Text columns: position, -1 for none
-    const std::vector<QString>& texts(int column) const { return m_data[size_t(column)].texts; }
+    // A text column's shared texts by position; a view stays good until a text is added.
+    int textCount(int column) const { return int(m_data[size_t(column)].texts.size()); }
+    QStringView text(int column, int position) const { return m_data[size_t(column)].texts.at(position); }
+    std::vector<QStringView> textViews(int column) const;
 
     // The text a cell shows.
     QString cellText(int row, int column) const;
@@ -70,12 +80,25 @@ public:
     static constexpr qint32 kNoDay = -2147483647 - 1;
 
 private:
+    // Texts one after another in one block of UTF-16 units.
+    struct TextBlock
+    {
+        UnitBuffer units;   // the texts, then room for more
+        std::vector<qsizetype> ends;   // where each text ends in units
+        int size() const { return int(ends.size()); }
+        QStringView at(int position) const;
+        // Room for `count` more units, returned to be written; `end()` marks the text's end.
+        char16_t* grow(qsizetype count);
+        int end(const char16_t* last);
+        // Gives back the room beyond the texts when that is much.
+        void squeeze();
+    };
     struct Data
     {
         std::vector<double> numbers;   // NaN for no value
         std::vector<qint32> days;      // kNoDay for no value
         std::vector<qint32> at;        // position in texts, -1 for no value
-        std::vector<QString> texts;
+        TextBlock texts;
     };
     QList<Column> m_columns;
     std::vector<qint64> m_ids, m_ids2;

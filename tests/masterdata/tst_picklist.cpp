@@ -230,6 +230,41 @@ private slots:
         }
     }
 
+    // Texts taken straight from the database's UTF-8 read as QString::fromUtf8 reads them,
+    // among texts added before and after them in the same column.
+    void utf8TextsReadAsQStringDoes_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("ASCII") << QByteArray("Harbour Plumbing");
+        QTest::newRow("accents") << QByteArray("Caf\xc3\xa9 M\xc3\xbcller");
+        QTest::newRow("beyond U+FFFF") << QByteArray("Smile \xf0\x9f\x98\x80 Co");
+        QTest::newRow("not UTF-8") << QByteArray("bad \xff\xc3 end \xe2\x82");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfMarked");
+        QTest::newRow("spaces around") << QByteArray(" \t Padded Name \xc2\xa0");
+        QTest::newRow("only spaces") << QByteArray("   ");
+        QTest::newRow("empty") << QByteArray("");
+    }
+
+    void utf8TextsReadAsQStringDoes()
+    {
+        QFETCH(QByteArray, utf8);
+        Table t({PickListData::Column{QStringLiteral("Name"), false, SortKind::Text, PickListData::Display::Text}});
+        const int before = t.addText(0, u"before");
+        const int plain = t.addUtf8Text(0, utf8);
+        const int trimmed = t.addUtf8Text(0, utf8, true);
+        const int after = t.addText(0, u"after");
+        QCOMPARE(t.textCount(0), 4);
+        QCOMPARE(t.text(0, before).toString(), QStringLiteral("before"));
+        QCOMPARE(t.text(0, plain).toString(), QString::fromUtf8(utf8));
+        QCOMPARE(t.text(0, trimmed).toString(), QString::fromUtf8(utf8).trimmed());
+        QCOMPARE(t.text(0, after).toString(), QStringLiteral("after"));
+        // A row's empty text is no value.
+        const int row = t.addRow(1);
+        t.setUtf8Text(row, 0, utf8);
+        QCOMPARE(t.isEmpty(row, 0), utf8.isEmpty());
+        QCOMPARE(t.cellText(row, 0), QString::fromUtf8(utf8));
+    }
+
     void columnClicks_data()
     {
         QTest::addColumn<QList<int>>("clicks");
