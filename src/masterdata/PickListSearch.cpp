@@ -53,13 +53,17 @@ const QSet<QChar>& shownNumberCharacters()
 }
 
 // A number of whole cents below 10^13 written with two decimals by integer arithmetic;
-// false for any other number, which is written the slow way.
+// false for any other number, which is written the slow way. A number off whole cents by
+// less than half the last of 15 digits (0.1 + 0.2, and half of all totals less their
+// payments) counts as whole cents: its 15-digit form is the two-decimal one without its
+// trailing zeros, so the two-decimal form holds every search the two would find.
 bool writeCents(double value, std::string& out)
 {
     if (!(std::fabs(value) < 1e13) || (value == 0 && std::signbit(value)))
         return false;
     const long long cents = std::llround(value * 100);
-    if (double(cents) / 100 != value)
+    const double whole = double(cents) / 100;
+    if (whole != value && !(std::fabs(whole - value) < std::fabs(value) * 5e-16))
         return false;
     char digits[24];
     unsigned long long u = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);

@@ -449,6 +449,11 @@ private slots:
         QTest::newRow("below a cent") << "0.001" << QList<qint64>{2};
         QTest::newRow("exponent") << "E+20" << QList<qint64>{3};
         QTest::newRow("letters") << "abc" << QList<qint64>{};
+        // 0.1 + 0.2 lies below what 15 digits show; 1000.10 - 1000 does not.
+        QTest::newRow("error unseen, plain") << "0.3" << QList<qint64>{5};
+        QTest::newRow("error unseen, shown") << "$0.3" << QList<qint64>{5};
+        QTest::newRow("error seen, 15 digits") << "0.10000000000002" << QList<qint64>{6};
+        QTest::newRow("error seen, to the cent") << "0.10" << QList<qint64>{6};
     }
 
     // What the search compares is made ahead a little at a time; a search that comes when
@@ -495,6 +500,9 @@ private slots:
         for (const double v : {1234.5, -12.5, 0.001, 1e20})
             t.setNumber(t.addRow(t.size()), 0, v);
         t.addRow(4);   // no amount
+        volatile double tenth = 0.1, fifth = 0.2, payment = 1000.0;
+        t.setNumber(t.addRow(5), 0, tenth + fifth);
+        t.setNumber(t.addRow(6), 0, (1000.0 + tenth) - payment);
         PickListModel m;
         m.setContent(std::move(t));
         m.setFilter(typed);
@@ -503,7 +511,7 @@ private slots:
             shown << m.idAt(i);
         QCOMPARE(shown, found);
         m.setFilter(QString());
-        QCOMPARE(m.rowCount(), 5);
+        QCOMPARE(m.rowCount(), 7);
         // Typed again, it is found in what the first search made.
         m.setFilter(typed);
         QCOMPARE(m.rowCount(), found.size());
