@@ -265,6 +265,26 @@ private slots:
         QCOMPARE(t.cellText(row, 0), QString::fromUtf8(utf8));
     }
 
+    // A column of several megabytes of text, whose block grows from the heap into memory
+    // mapped on its own and is moved there, keeps every text through its growth, a copy of
+    // the table and giving back its spare room.
+    void manyTextsSurviveTheirBlockGrowing()
+    {
+        const auto textOf = [](int i) { return QStringLiteral("Customer %1 ").arg(i).repeated(1 + i % 7); };
+        Table t({PickListData::Column{QStringLiteral("Name"), false, SortKind::Text, PickListData::Display::Text}});
+        constexpr int kTexts = 30000;   // about 4 MB of UTF-16
+        for (int i = 0; i < kTexts; ++i)
+            t.setUtf8Text(t.addRow(i), 0, textOf(i).toUtf8());
+        const Table copy = t;
+        t.squeeze();
+        for (const Table* table : {static_cast<const Table*>(&t), &copy}) {
+            QCOMPARE(table->textCount(0), kTexts);
+            for (int i = 0; i < kTexts; i += 997)
+                QCOMPARE(table->cellText(i, 0), textOf(i));
+            QCOMPARE(table->cellText(kTexts - 1, 0), textOf(kTexts - 1));
+        }
+    }
+
     void columnClicks_data()
     {
         QTest::addColumn<QList<int>>("clicks");
