@@ -217,15 +217,27 @@ void PickListSearch::makeDays(const Table& t, int column)
 }
 
 namespace {
+// Appends a text as UTF-8 without a string in between when it is ASCII, as numbers are.
+void appendUtf8(const QString& text, std::string& out)
+{
+    if (!isAscii(text)) {
+        const QByteArray bytes = text.toUtf8();
+        out.append(bytes.constData(), size_t(bytes.size()));
+        return;
+    }
+    for (const QChar c : text)
+        out += char(c.unicode());
+}
+
 // A number's plain forms: the two-decimal one, and the general one when it says more.
 void appendPlain(double v, std::string& out)
 {
     // Whole cents: the shortest form is the two-decimal one without its trailing zeros,
     // so that one holds every search the other would find.
     if (!writeCents(v, out)) {
-        out += QString::number(v, 'f', 2).toStdString();
+        appendUtf8(QString::number(v, 'f', 2), out);
         out += kGap;
-        out += QString::number(v, 'g', 15).toStdString();
+        appendUtf8(QString::number(v, 'g', 15), out);
     }
     out += kGap;
 }
@@ -260,9 +272,8 @@ void PickListSearch::makeShown(const Table& t, int column, const QDeadlineTimer&
 {
     const PickListData::Display display = t.columns()[column].display;
     makeBlock(t, column, m_numbers[size_t(column)].shown, deadline, [display](double v, std::string& out) {
-        out += fold(PickListData::numberText(display, v)).toStdString();
+        appendUtf8(fold(PickListData::numberText(display, v)), out);
         out += kGap;
-        appendPlain(v, out);
     });
 }
 
@@ -338,8 +349,13 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
         makeNumbers(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
         blockMatches(m_numbers[size_t(column)].plain, needle, out);
     } else {
-        // A currency sign or a group separator: the amounts as shown.
+        // A currency sign or a group separator: the amounts as shown. A number typed
+        // plainly in a region that writes decimals otherwise is found in either form.
         makeShown(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
         blockMatches(m_numbers[size_t(column)].shown, needle, out);
+        if (isPlainNumberText(needle)) {
+            makeNumbers(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
+            blockMatches(m_numbers[size_t(column)].plain, needle, out);
+        }
     }
 }

@@ -50,7 +50,7 @@ private:
     struct NumberColumn
     {
         Block plain;   // each row's plain forms
-        Block shown;   // each row's amount as shown, then its plain forms
+        Block shown;   // each row's amount as shown
     };
 
     // Each goes on from where it stopped, until done or `deadline` has passed.

@@ -459,21 +459,28 @@ private slots:
     // the row's number is held; letters find no number.
     void searchFindsAmountsAsShownAndPlain_data()
     {
+        QTest::addColumn<QString>("region");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<qint64>>("found");
-        QTest::newRow("one decimal") << "1234.5" << QList<qint64>{0};
-        QTest::newRow("two decimals") << "234.50" << QList<qint64>{0};
-        QTest::newRow("grouped as shown") << "1,234" << QList<qint64>{0};
-        QTest::newRow("currency sign") << "$1" << QList<qint64>{0, 1, 3};
-        QTest::newRow("negative") << "-12.5" << QList<qint64>{1};
-        QTest::newRow("below a cent") << "0.001" << QList<qint64>{2};
-        QTest::newRow("exponent") << "E+20" << QList<qint64>{3};
-        QTest::newRow("letters") << "abc" << QList<qint64>{};
+        QTest::newRow("one decimal") << QString() << "1234.5" << QList<qint64>{0};
+        QTest::newRow("two decimals") << QString() << "234.50" << QList<qint64>{0};
+        QTest::newRow("grouped as shown") << QString() << "1,234" << QList<qint64>{0};
+        QTest::newRow("currency sign") << QString() << "$1" << QList<qint64>{0, 1, 3};
+        QTest::newRow("negative") << QString() << "-12.5" << QList<qint64>{1};
+        QTest::newRow("below a cent") << QString() << "0.001" << QList<qint64>{2};
+        QTest::newRow("exponent") << QString() << "E+20" << QList<qint64>{3};
+        QTest::newRow("letters") << QString() << "abc" << QList<qint64>{};
         // 0.1 + 0.2 lies below what 15 digits show; 1000.10 - 1000 does not.
-        QTest::newRow("error unseen, plain") << "0.3" << QList<qint64>{5};
-        QTest::newRow("error unseen, shown") << "$0.3" << QList<qint64>{5};
-        QTest::newRow("error seen, 15 digits") << "0.10000000000002" << QList<qint64>{6};
-        QTest::newRow("error seen, to the cent") << "0.10" << QList<qint64>{6};
+        QTest::newRow("error unseen, plain") << QString() << "0.3" << QList<qint64>{5};
+        QTest::newRow("error unseen, shown") << QString() << "$0.3" << QList<qint64>{5};
+        QTest::newRow("error seen, 15 digits") << QString() << "0.10000000000002" << QList<qint64>{6};
+        QTest::newRow("error seen, to the cent") << QString() << "0.10" << QList<qint64>{6};
+        // Where decimals are written with a comma and groups with a point: "1.234,50 €".
+        QTest::newRow("comma region, plain") << "de_DE" << "1234.5" << QList<qint64>{0};
+        QTest::newRow("comma region, digits") << "de_DE" << "1234" << QList<qint64>{0};
+        QTest::newRow("comma region, grouped") << "de_DE" << "1.234" << QList<qint64>{0};
+        QTest::newRow("comma region, decimals") << "de_DE" << "234,5" << QList<qint64>{0};
+        QTest::newRow("comma region, negative") << "de_DE" << "-12,5" << QList<qint64>{1};
     }
 
     // What the search compares is made ahead a little at a time; a search that comes when
@@ -514,8 +521,13 @@ private slots:
 
     void searchFindsAmountsAsShownAndPlain()
     {
+        QFETCH(QString, region);
         QFETCH(QString, typed);
         QFETCH(QList<qint64>, found);
+        const QLocale before;
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        if (!region.isEmpty())
+            QLocale::setDefault(QLocale(region));
         Table t({PickListData::Column{QStringLiteral("Total"), true, SortKind::Number, PickListData::Display::Currency}});
         for (const double v : {1234.5, -12.5, 0.001, 1e20})
             t.setNumber(t.addRow(t.size()), 0, v);
