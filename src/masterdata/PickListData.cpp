@@ -1,4 +1,5 @@
 #include "PickListData.h"
+#include "LargeMemory.h"
 #include "RecordCount.h"
 #include "TextOrder.h"
 #include "database/DbError.h"
@@ -136,7 +137,7 @@ Table invoiceRows()
     // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
     // -1 for a customer that is gone.
     std::vector<int> bucket;
-    bucket.reserve(size_t(expected));
+    reserveLarge(bucket, size_t(expected));
     bool everyCustomerFound = customersInIdOrder;
     while (scan.next()) {
         const bool noCustomer = scan.isNull(1);
@@ -155,7 +156,7 @@ Table invoiceRows()
         t.setNumber(row, 4, total);
         t.setNumber(row, 5, total - scan.number(5));
     }
-    std::vector<int> order(size_t(t.size()));
+    std::vector<int> order = largeVector<int>(size_t(t.size()));
     if (everyCustomerFound) {
         // Customers were read in id order, so their positions give the order by customer:
         // rows counted into one bucket per customer, each bucket as stored.

@@ -1,4 +1,5 @@
 #include "PickListModel.h"
+#include "LargeMemory.h"
 #include "TextOrder.h"
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,7 @@ std::uint64_t orderBits(double key)
 std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
 {
     const size_t n = keys.size();
-    std::vector<int> places(n), next(n);
+    std::vector<int> places = PickListData::largeVector<int>(n), next = PickListData::largeVector<int>(n);
     std::iota(places.begin(), places.end(), 0);
     std::vector<std::array<size_t, 256>> counts(8);
     for (auto& c : counts)
@@ -102,7 +103,8 @@ void PickListModel::orderRows()
 {
     m_order.clear();
     if (m_filter.isEmpty()) {
-        m_order = m_sorted;
+        PickListData::reserveLarge(m_order, m_sorted.size());
+        m_order.assign(m_sorted.begin(), m_sorted.end());
         return;
     }
     const std::vector<char> hit = m_search.matches(m_table, m_filter);
@@ -206,7 +208,7 @@ std::vector<double> PickListModel::sortKeys(int column) const
 {
     constexpr double empty = -std::numeric_limits<double>::infinity();
     const int n = m_table.size();
-    std::vector<double> keys(size_t(n), empty);
+    std::vector<double> keys = PickListData::largeVector<double>(size_t(n), empty);
     switch (m_table.columns()[column].sort) {
     case PickListData::SortKind::Number:
         for (int r = 0; r < n; ++r) {
@@ -250,13 +252,13 @@ void PickListModel::sort(int column, Qt::SortOrder order)
         return;
     const std::vector<double> keys = sortKeys(column);
     // Each row goes with its place in the order before, so equal keys keep that order.
-    std::vector<std::uint64_t> ordered(m_sorted.size());
+    std::vector<std::uint64_t> ordered = PickListData::largeVector<std::uint64_t>(m_sorted.size());
     for (size_t i = 0; i < m_sorted.size(); ++i) {
         const std::uint64_t bits = orderBits(keys[size_t(m_sorted[i])]);
         ordered[i] = order == Qt::AscendingOrder ? bits : ~bits;
     }
     const std::vector<int> places = stableOrder(ordered);
-    std::vector<int> sorted(m_sorted.size());
+    std::vector<int> sorted = PickListData::largeVector<int>(m_sorted.size());
     for (size_t i = 0; i < places.size(); ++i)
         sorted[i] = m_sorted[size_t(places[i])];
     m_sorted = std::move(sorted);

@@ -1,4 +1,5 @@
 #include "PickListTable.h"
+#include "LargeMemory.h"
 #include "platform/Formats.h"
 #include <QDate>
 #include <QStringDecoder>
@@ -56,20 +57,20 @@ Table::Table(QList<Column> columns) : m_columns(std::move(columns)), m_data(size
 
 void Table::reserve(int rows, int texts)
 {
-    m_ids.reserve(size_t(rows));
-    m_ids2.reserve(size_t(rows));
+    reserveLarge(m_ids, size_t(rows));
+    reserveLarge(m_ids2, size_t(rows));
     for (int c = 0; c < columnCount(); ++c) {
         Data& d = m_data[size_t(c)];
         switch (m_columns[c].sort) {
         case SortKind::Number:
-            d.numbers.reserve(size_t(rows));
+            reserveLarge(d.numbers, size_t(rows));
             break;
         case SortKind::Date:
-            d.days.reserve(size_t(rows));
+            reserveLarge(d.days, size_t(rows));
             break;
         case SortKind::Text:
-            d.at.reserve(size_t(rows));
-            d.texts.ends.reserve(size_t(texts));
+            reserveLarge(d.at, size_t(rows));
+            reserveLarge(d.texts.ends, size_t(texts));
             break;
         }
     }

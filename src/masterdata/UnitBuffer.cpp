@@ -1,4 +1,5 @@
 #include "UnitBuffer.h"
+#include "LargeMemory.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@ namespace {
 // them: a list's texts then cost a few dozen page faults instead of thousands, and grow
 // without being copied (mremap). Smaller blocks come from the heap.
 constexpr size_t kMappedFrom = size_t(1) << 20;
-constexpr size_t kLargePage = size_t(2) << 20;
 
 size_t bytesOf(size_t units) { return units * sizeof(char16_t); }
 bool isMapped(size_t units) { return bytesOf(units) >= kMappedFrom; }
@@ -22,7 +22,7 @@ char16_t* mapped(void* block, size_t units)
 {
     if (block == MAP_FAILED)
         return nullptr;
-    madvise(block, mappedBytes(units), MADV_HUGEPAGE);
+    preferLargePages(block, mappedBytes(units));
     return static_cast<char16_t*>(block);
 }
 
