@@ -1,4 +1,5 @@
 #include "PickListSearch.h"
+#include "LargeMemory.h"
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -34,10 +35,14 @@ bool isPlainNumberText(const QString& needle)
     return true;
 }
 
-// What a shown amount is made of besides digits: signs, separators, the currency symbol.
+// What a shown amount is made of besides digits: signs, separators, the currency symbol;
+// worked out again when the region changes.
 const QSet<QChar>& shownNumberCharacters()
 {
-    static const QSet<QChar> chars = [] {
+    static QLocale region;
+    static QSet<QChar> chars;
+    if (chars.isEmpty() || !(region == QLocale())) {
+        region = QLocale();
         QSet<QChar> out;
         const QString samples = PickListData::numberText(PickListData::Display::Currency, -1234567.89)
                                 + PickListData::numberText(PickListData::Display::Currency, 1234567.89)
@@ -47,8 +52,8 @@ const QSet<QChar>& shownNumberCharacters()
                                 + QStringLiteral("0123456789.-+e");
         for (const QChar c : PickListSearch::fold(samples))
             out.insert(c);
-        return out;
-    }();
+        chars = out;
+    }
     return chars;
 }
 
@@ -229,6 +234,20 @@ void appendUtf8(const QString& text, std::string& out)
         out += char(c.unicode());
 }
 
+// Appends a text folded as the search compares it, as UTF-8; an ASCII text (an amount in
+// most regions) without a folded copy in between.
+void appendFolded(const QString& text, std::string& out)
+{
+    if (!isAscii(text)) {
+        appendUtf8(PickListSearch::fold(text), out);
+        return;
+    }
+    for (const QChar c : text) {
+        const char ascii = char(c.unicode());
+        out += ascii >= 'A' && ascii <= 'Z' ? char(ascii + 32) : ascii;
+    }
+}
+
 // A number's plain forms: the two-decimal one, and the general one when it says more.
 void appendPlain(double v, std::string& out)
 {
@@ -248,11 +267,20 @@ void PickListSearch::makeBlock(const Table& t, int column, Block& block, const Q
 {
     if (block.made)
         return;
+    // Room for the whole block at once, from what its first rows took, so that it is not
+    // copied as it grows; both in large pages.
+    constexpr int kSample = 1024;
+    const auto reserveText = [&](size_t bytes) {
+        block.text.reserve(bytes);
+        PickListData::preferLargePages(block.text.data(), block.text.capacity());
+    };
     if (block.starts.empty()) {
-        block.starts.reserve(size_t(t.size()) + 1);
-        block.text.reserve(size_t(t.size()) * 10);
+        PickListData::reserveLarge(block.starts, size_t(t.size()) + 1);
+        reserveText(size_t(std::min(t.size(), kSample)) * 24);
     }
     for (int r = int(block.starts.size()); r < t.size(); ++r) {
+        if (r == kSample)
+            reserveText(block.text.size() / kSample * size_t(t.size()) / 8 * 9 + 64);
         if ((r & 0x3ff) == 0 && deadline.hasExpired())
             return;
         block.starts.push_back(quint32(block.text.size()));
@@ -272,7 +300,7 @@ void PickListSearch::makeShown(const Table& t, int column, const QDeadlineTimer&
 {
     const PickListData::Display display = t.columns()[column].display;
     makeBlock(t, column, m_numbers[size_t(column)].shown, deadline, [display](double v, std::string& out) {
-        appendUtf8(fold(PickListData::numberText(display, v)), out);
+        appendFolded(PickListData::numberText(display, v), out);
         out += kGap;
     });
 }

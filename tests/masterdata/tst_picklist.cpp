@@ -481,6 +481,9 @@ private slots:
         QTest::newRow("comma region, grouped") << "de_DE" << "1.234" << QList<qint64>{0};
         QTest::newRow("comma region, decimals") << "de_DE" << "234,5" << QList<qint64>{0};
         QTest::newRow("comma region, negative") << "de_DE" << "-12,5" << QList<qint64>{1};
+        // A sign of letters, typed in another case: "RM1,234.50".
+        QTest::newRow("letters for a sign") << "ms_MY" << "rm1" << QList<qint64>{0, 1, 3};
+        QTest::newRow("letters for a sign, grouped") << "ms_MY" << "RM1,2" << QList<qint64>{0};
     }
 
     // What the search compares is made ahead a little at a time; a search that comes when
