@@ -96,30 +96,26 @@ std::vector<int> ascending(const std::vector<QStringView>& texts, Units units)
             if (i == r.end)
                 continue;
         }
-        // Eight characters at a time where they all fit, else three.
-        Width width = kNarrow;
+        // The range's numbers at a width; false when a character does not fit it.
         bool allEnded = true;
-        keyed.clear();
-        for (size_t i = r.begin; i < r.end; ++i) {
-            const QStringView text = texts[size_t(order[i])];
-            std::uint64_t key = 0;
-            if (!keyAt(text, r.depth, units, width, key)) {
-                width = kWide;
-                break;
-            }
-            keyed.emplace_back(key, order[i]);
-            allEnded = allEnded && text.size() <= r.depth + width.perPass;
-        }
-        if (width.perPass == kWide.perPass) {
-            allEnded = true;
+        const auto keyAll = [&](Width width) {
             keyed.clear();
+            allEnded = true;
             for (size_t i = r.begin; i < r.end; ++i) {
                 const QStringView text = texts[size_t(order[i])];
                 std::uint64_t key = 0;
-                keyAt(text, r.depth, units, width, key);
+                if (!keyAt(text, r.depth, units, width, key))
+                    return false;
                 keyed.emplace_back(key, order[i]);
                 allEnded = allEnded && text.size() <= r.depth + width.perPass;
             }
+            return true;
+        };
+        // Eight characters at a time where they all fit, else three (which always fit).
+        Width width = kNarrow;
+        if (!keyAll(width)) {
+            width = kWide;
+            keyAll(width);
         }
         // The positions break ties, so equal texts stay in their order.
         std::sort(keyed.begin(), keyed.end());
