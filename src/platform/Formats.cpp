@@ -249,17 +249,6 @@ QChar* writeText(QChar* end, const QString& text)
     return at;
 }
 
-// An amount of whole cents, not negative, with two decimals as the region writes it.
-QString centsText(const CurrencyPattern& p, double amount)
-{
-    if (!byDigitForm(p, amount))
-        return p.locale.toString(amount, 'f', 2);
-    QVarLengthArray<QChar, 64> text(p.digits.mostWhole() + p.digits.point.size() + 2);
-    QChar* const end = text.data() + text.size();
-    const QChar* start = writeCents(p.digits, end, amount);
-    return QString(start, end - start);
-}
-
 const CurrencyPattern& currencyPattern()
 {
     static CurrencyPattern cached;
@@ -290,7 +279,7 @@ QString currency(double value)
         return (v < 0 ? p.negative : QString()) + p.locale.toCurrencyString(v < 0 ? -v : v, QString(), 2);
     const double amount = v < 0 ? -v : v;
     if (!byDigitForm(p, amount))
-        return (v < 0 ? p.negative : QString()) + p.before + centsText(p, amount) + p.after;
+        return (v < 0 ? p.negative : QString()) + p.before + p.locale.toString(amount, 'f', 2) + p.after;
     // Written in one piece: lists and reports write hundreds of thousands of amounts.
     QVarLengthArray<QChar, 96> text(p.negative.size() + p.before.size() + p.digits.mostWhole()
                                     + p.digits.point.size() + 2 + p.after.size());
