@@ -15,6 +15,9 @@ namespace {
 // runs from one row or form into the next.
 constexpr char kGap = '\x1f';
 
+// An ASCII character folded as the search compares it: lower case.
+constexpr char16_t foldAscii(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; }
+
 bool isAscii(QStringView text)
 {
     for (const QChar c : text) {
@@ -96,7 +99,7 @@ QString PickListSearch::fold(QStringView text)
         QString out(text.size(), Qt::Uninitialized);
         QChar* to = out.data();
         for (const QChar c : text)
-            *to++ = c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c;
+            *to++ = QChar(foldAscii(c.unicode()));
         return out;
     }
     const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
@@ -242,10 +245,8 @@ void appendFolded(const QString& text, std::string& out)
         appendUtf8(PickListSearch::fold(text), out);
         return;
     }
-    for (const QChar c : text) {
-        const char ascii = char(c.unicode());
-        out += ascii >= 'A' && ascii <= 'Z' ? char(ascii + 32) : ascii;
-    }
+    for (const QChar c : text)
+        out += char(foldAscii(c.unicode()));
 }
 
 // A number's plain forms: the two-decimal one, and the general one when it says more.
