@@ -446,4 +446,15 @@ QDate parseDate(const QString& text, const QDate& today)
 
     return parseShortDate(t, today);
 }
+
+QString fixedWidthText(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
 }

@@ -17,6 +17,10 @@ QString entryDate(const QDate& d);   // regional short date with a four-digit ye
 QString mediumDate(const QDate& d);  // "dd-MMM-yy" with English month abbreviations: 01-Mar-26
 QString longDate(const QDate& d);    // regional long date
 QString yesNo(bool value);           // "Yes"/"No"
+// A stored text as a column of fixed-width output shows it: a line feed, tab or other
+// control character (and a line or paragraph separator) becomes a space, so one value
+// never splits a line or shifts the columns after it. The stored text is not changed.
+QString fixedWidthText(const QString& text);
 
 // A number typed or shown in the regional format: digit grouping, a currency sign before
 // or after, a leading or trailing minus, or parentheses for a negative. Blanks around are

@@ -247,6 +247,14 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(Formats::entryDate(QDate(2030, 3, 1)), QString("01.03.2030"));
     }
+
+    void fixedWidthTextKeepsOneLine()
+    {
+        const QString stored = QString("A\nB\tC\r\x7f\u0085D") + QChar(0x2028) + QString::fromUtf8("É");
+        const QString shown = Formats::fixedWidthText(stored);
+        QCOMPARE(shown, QString::fromUtf8("A B C   D É"));
+        QCOMPARE(shown.size(), stored.size());
+    }
 };
 
 TAVREL_TEST(FormatsTest)
