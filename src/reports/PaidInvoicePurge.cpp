@@ -144,12 +144,21 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
 
     const qint64 count = qint64(rows.size());
     const QString backupPath = backupTo.isEmpty() ? backupPathFor(db.path(), QDateTime::currentDateTime()) : backupTo;
-    QString backupLine;
+    if (UserAsk(QStringLiteral("You will no longer be able to report on the deleted data. \n")
+                    + QStringLiteral("A backup copy of your database will be written to ") + backupPath
+                    + QStringLiteral(" before anything is deleted.\n\nA total of ") + QString::number(count)
+                    + QStringLiteral(" records will be deleted. \nDelete records now?"),
+                470, 256)
+        != 6) {
+        UserInfo(QStringLiteral("No records were deleted"));
+        return;
+    }
+
+    // Taken only now that the user said Yes: a No leaves no copy as large as the company
+    // behind.
     try {
         FormParts::WaitCursor wait;
         DatabaseBackup::copyTo(db, backupPath);
-        backupLine = QStringLiteral("A backup copy of your database has been written to ") + backupPath
-            + QStringLiteral(".");
     } catch (const AppError& e) {
         if (UserAsk(QStringLiteral("The backup copy of your database could not be written:\n") + e.description()
                         + QStringLiteral("\n\nDo you want to go on without a backup?"),
@@ -158,16 +167,6 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
             UserInfo(QStringLiteral("No records were deleted"));
             return;
         }
-        backupLine = QStringLiteral("Make sure you have backed up your database before deleting.");
-    }
-
-    if (UserAsk(QStringLiteral("You will no longer be able to report on the deleted data. \n") + backupLine
-                    + QStringLiteral("\n\nA total of ") + QString::number(count)
-                    + QStringLiteral(" records will be deleted. \nDelete records now?"),
-                470, 256)
-        != 6) {
-        UserInfo(QStringLiteral("No records were deleted"));
-        return;
     }
     {
         FormParts::WaitCursor wait;

@@ -36,7 +36,8 @@ QString backupPathFor(const QString& databasePath, const QDateTime& now);
 void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>& rows, int chunk = 500);
 
 // The whole dialogue over the open company database for a chosen period (texts as the
-// date range dialog gives them): report, print offer, backup, final question, deletion.
-// Failures are thrown for the caller to report. `backupPath` empty: backupPathFor now.
+// date range dialog gives them): report, print offer, final question, then the backup and
+// the deletion. Failures are thrown for the caller to report. `backupPath` empty:
+// backupPathFor at the time of the final question.
 void Purge(const QString& dateFrom, const QString& dateTo, const QString& backupPath = QString());
 }

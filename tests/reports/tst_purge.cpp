@@ -137,6 +137,7 @@ private slots:
         QVERIFY(ReportsTest::readAll(ProgramFolder::writableFile(QStringLiteral("delete.txt"))).contains("END OF REPORT"));
     }
 
+    // No to the final question keeps every record and leaves no backup copy behind.
     void noKeepsEverything()
     {
         fillMarch();
@@ -145,15 +146,16 @@ private slots:
         ScopedScriptedMessages msgs;
         msgs.answer(Msg::No);
         msgs.answer(Msg::No);
-        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
-                                dir->filePath(QStringLiteral("backup.tvl")));
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"));
         QCOMPARE(msgs.last().prompt, QStringLiteral("No records were deleted"));
         QCOMPARE(count("Invoices"), 4L);
         QCOMPARE(count("Payments"), 2L);
         QVERIFY(QFileInfo::exists(report));
+        // The copy would have gone beside the company file.
+        QCOMPARE(QFileInfo(dbPath).dir().entryList({QStringLiteral("*.before-purge-*")}, QDir::Files), QStringList());
     }
 
-    // A backup that cannot be written is said, and No to going on deletes nothing.
+    // A backup that cannot be written (after Yes) is said, and No to going on deletes nothing.
     void backupFailure_data()
     {
         QTest::addColumn<int>("goOn");
@@ -168,11 +170,12 @@ private slots:
         fillMarch();
         ScopedScriptedMessages msgs;
         msgs.answer(Msg::No);
-        msgs.answer(goOn);
         msgs.answer(Msg::Yes);
+        msgs.answer(goOn);
         const QString backup = dir->filePath(QStringLiteral("missing/backup.tvl"));
         PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
-        QVERIFY(msgs.shown.at(1).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
+        QVERIFY(msgs.shown.at(1).prompt.endsWith(QStringLiteral("Delete records now?")));
+        QVERIFY(msgs.shown.at(2).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
         QCOMPARE(count("Invoices"), left);
         QVERIFY(!QFileInfo::exists(backup));
     }
