@@ -37,6 +37,7 @@ bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage =
 
 // The statements of these customers in one job, each from a new page numbered from 1;
 // ends the job when printing. `progress` (optional) hears after each customer how many
-// are done and may return false to stop the run there; what was laid out stays.
+// are done and may return false to stop the run there; the caller then throws away what
+// was laid out, as a part of a run would pass for the whole.
 void StatementsPrint(PrintEngine& engine, const std::vector<long>& customers,
                      const std::function<bool(int done, int total)>& progress = {});
