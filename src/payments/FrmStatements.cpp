@@ -149,7 +149,7 @@ void FrmStatements::CmdOk_Click()
 void FrmStatements::CmdPreview_Click()
 {
     try {
-        SaveUserSettings();
+        // The preview shows the options as clicked; only OK keeps them.
         print(true);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("STM003"));

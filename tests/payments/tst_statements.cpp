@@ -133,6 +133,34 @@ private slots:
         QCOMPARE(PrintSettings.AgeIng, short(60));
     }
 
+    // Preview shows the options as clicked but keeps nothing: Cancel afterwards leaves the
+    // stored options as they were, in memory and in the store.
+    void previewKeepsNothing()
+    {
+        const long customer = long(addCustomer(QStringLiteral("ACME")));
+        std::vector<std::pair<bool, short>> seen;   // open items only, ageing, as the preview saw them
+        FrmStatements w;
+        w.printStatements = [&](QWidget*, const std::vector<long>&, bool preview) {
+            QVERIFY(preview);
+            seen.emplace_back(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
+        };
+        whileShown(
+            w,
+            [&] {
+                tick(w.findChild<QCheckBox*>(QStringLiteral("ChkPrintOpenItems")));
+                tick(option(w, 30));
+                click(w, "CmdPreview");
+                click(w, "CmdCancel");
+            },
+            [&] { w.StatementPrint(customer); });
+        QCOMPARE(seen, (std::vector<std::pair<bool, short>>{{true, short(30)}}));
+        QVERIFY(!PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(-99));
+        GetUserSettings();
+        QVERIFY(!PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(-99));
+    }
+
     // All customers: those whose account does not balance to the cent, by reference.
     void allCustomersUnbalancedOnly()
     {
