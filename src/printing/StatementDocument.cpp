@@ -146,7 +146,9 @@ private:
             PageHeaderPrint();
             e.SetFonts(2);
         }
-        const double invoiceTotal = Money::cents(row.SubTotal + row.TaxTotal);
+        // The stored total in cents, as the total due counts it, so that the rows add up to
+        // it even where the stored sub total and tax hold parts of a cent.
+        const double invoiceTotal = Money::cents(row.GrandTotal);
         e.ColumnSet(0);
         out.Print(numberText(row.InvoiceNumber), LineEnd::Stay);
         e.ColumnSet(12);

@@ -358,6 +358,25 @@ private slots:
         QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$0.00"));
     }
 
+    // Stored figures with parts of a cent (files of the earlier program): each row shows its
+    // stored total in cents, so the AMOUNT DUE column adds up to the total due.
+    void rowsAddUpToTotalDue()
+    {
+        const qlonglong c = addCustomer(QStringLiteral("DUST"), QStringLiteral("Dust Ltd"));
+        const QString sql = QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, SubTotal, TaxTotal, "
+                                           "GrandTotal, TotalPayments) VALUES (?, ?, '2026-01-01', ?, ?, ?, ?)");
+        CompanyDb->Execute(sql, {2, c, 20.003, 2.003, 22.006, 5.0});
+        CompanyDb->Execute(sql, {1, c, 10.004, 1.004, 11.008, 0.0});
+        Page p;
+        QVERIFY(StatementDocumentPrint(p.engine, long(c)));
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(row(s, kFirstRow).join(QLatin1Char('|')),
+                 "       2|INVOICE:|01-Jan-26|" + money("$22.01") + "|" + money("$5.00") + "|" + money("$17.01"));
+        QCOMPARE(row(s, kFirstRow + kLine).join(QLatin1Char('|')),
+                 "       1|INVOICE:|01-Jan-26|" + money("$11.01") + "|" + money("$0.00") + "|" + money("$11.01"));
+        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$28.02"));
+    }
+
     // A customer that is not there prints nothing and starts no page.
     void missingCustomer()
     {
