@@ -117,7 +117,7 @@ std::vector<long> FrmStatements::customersToPrint()
     if (m_customerId != -99)
         return {m_customerId};
     try {
-        std::vector<long> customers = UnbalancedCustomers();
+        std::vector<long> customers = UnbalancedCustomers(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
         if (customers.empty())
             ErrorReport(QStringLiteral("No stataments to print"));
         return customers;
