@@ -5,6 +5,7 @@
 #include <vector>
 
 class PrintEngine;
+class QPagedPaintDevice;
 
 // The pages of a document recorded as pictures for the preview: the same layout routines
 // draw on them as on a printer, page by page. Each picture holds one page in twips of
@@ -18,4 +19,10 @@ struct PagePictures
     static PagePictures record(QSizeF area, const std::function<void(PrintEngine&)>& layout);
     // Twips to the picture's own units (its logical resolution).
     double pictureUnitsPerTwip() const;
+
+    // The printable area of a printer or PDF writer in twips, as a surface on it measures it.
+    static QSizeF areaOf(const QPagedPaintDevice& device);
+    // The pages drawn on the device as one job, one page each. False when the device does
+    // not take the job.
+    bool paint(QPagedPaintDevice& device) const;
 };

@@ -24,7 +24,8 @@ QPageLayout PdfPageLayout()
     return QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error)
+bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error,
+              const std::function<bool()>& abandoned)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -44,6 +45,9 @@ bool PdfWrite(const QString& path, const QString& title, const std::function<voi
         layout(engine);
         surface.EndDoc();
     }
+    // Never committed, the file written beside the target is removed.
+    if (abandoned && abandoned())
+        return fail(error, QString());
     if (!file.commit())
         return fail(error, QStringLiteral("Can't write ") + path + QStringLiteral(" : ") + file.errorString());
     return true;

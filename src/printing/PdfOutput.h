@@ -14,5 +14,7 @@ class PrintEngine;
 // no margins of its own (the company margins are the only ones).
 QPageLayout PdfPageLayout();
 
+// `abandoned`, when given, is asked once the layout is done: true leaves nothing at `path`
+// (a file that was there stays as it was), and the result is false with no reason.
 bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout,
-              QString* error = nullptr);
+              QString* error = nullptr, const std::function<bool()>& abandoned = {});

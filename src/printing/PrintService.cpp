@@ -24,6 +24,30 @@ int runLength(const PrintRequest& request)
     return request.kind == PrintRequest::Statement ? int(request.keys.size()) : 1;
 }
 
+void jobRefused(const QPrinter& printer)
+{
+    ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \n")
+                    + QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()),
+                QString(), 0, QStringLiteral("PRN020"));
+}
+
+// A run the user may cancel is laid out in full before the job starts: a job once begun
+// goes to the printer when it ends (not every printer can abort one), and a cancelled run
+// sends nothing.
+bool printCancellable(QPrinter& printer, const PrintRequest& request, RunProgress& progress)
+{
+    const PagePictures pages = PagePictures::record(PagePictures::areaOf(printer), [&](PrintEngine& engine) {
+        PrintRequestLayout(engine, request, nullptr, progress.callback());
+    });
+    if (progress.wasCancelled())
+        return false;
+    if (!pages.paint(printer)) {
+        jobRefused(printer);
+        return false;
+    }
+    return true;
+}
+
 void printFailed()
 {
     const ErrInfo err = currentError();
@@ -72,11 +96,11 @@ bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
     printer.setDocName(AppInfo::description());
     FormParts::WaitCursor wait;
     RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
+    if (progress.cancellable())
+        return printCancellable(printer, request, progress);
     PainterSurface surface(printer);
     if (!surface.isActive()) {
-        ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \n")
-                        + QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()),
-                    QString(), 0, QStringLiteral("PRN020"));
+        jobRefused(printer);
         return false;
     }
     PrintEngine engine(surface, true);
@@ -90,23 +114,30 @@ PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, 
 {
     FormParts::WaitCursor wait;
     RunProgress progress(parent, runLength(request), QStringLiteral("Print Preview"));
-    return PagePictures::record(SessionPrinter::pageArea(), [&](PrintEngine& engine) {
+    PagePictures pages = PagePictures::record(SessionPrinter::pageArea(), [&](PrintEngine& engine) {
         PrintRequestLayout(engine, request, about, progress.callback());
     });
+    // A cancelled run shows nothing: part of it would pass for the whole.
+    if (progress.wasCancelled())
+        return {};
+    return pages;
 }
 
 bool PdfSave(const PrintRequest& request, const QString& path, const QString& title, QWidget* parent)
 {
     QString error;
     bool written = false;
+    bool cancelled = false;
     {
         FormParts::WaitCursor wait;
         RunProgress progress(parent, runLength(request), QStringLiteral("Save as PDF"));
+        // A cancelled run leaves no file: part of it would pass for the whole.
+        const auto abandoned = [&] { return cancelled = progress.wasCancelled(); };
         written = PdfWrite(path, title, [&](PrintEngine& engine) {
             PrintRequestLayout(engine, request, nullptr, progress.callback());
-        }, &error);
+        }, &error, abandoned);
     }
-    if (!written)
+    if (!written && !cancelled)
         ErrorReport(QStringLiteral("The PDF file was not saved.\n") + error);
     return written;
 }
