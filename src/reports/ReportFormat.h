@@ -8,9 +8,9 @@ class QIODevice;
 class Recordset;
 class RowScan;
 
-// One row of a text report, each field already formatted. Text fields keep their widths
-// (12, the payment text 25); numbers, dates and amounts are never cut, so a field wider
-// than its column simply makes its line longer.
+// One row of a text report, each field already formatted. In the fixed-width lines text
+// fields keep their widths (12, the payment text 25); numbers, dates and amounts are never
+// cut: one wider than its column makes its line longer, with a blank before the next field.
 struct ReportLine
 {
     QString InvoiceNumber, InvoiceDate, SubTotal, TaxTotal, GrandTotal, CustomerRef, PaymentDate, Amount, PaymentText;
@@ -25,10 +25,6 @@ constexpr int kPaymentTextWidth = 25;
 // A column value as the reports show it: "" for Null, the medium date for a date, the
 // plain number for a number, the text otherwise.
 QString cellText(const QVariant& v);
-// A text field: exactly `width` characters, cut or padded on the right.
-QString leftField(const QString& text, int width = kFieldWidth);
-// At least `width` characters, padded on the left; never cut.
-QString rightField(const QString& text, int width = kFieldWidth);
 
 // The report's column headings (type 0 invoices, 1 payments).
 ReportLine ReportAssignHeadings(int type, const QString& taxHeading);
