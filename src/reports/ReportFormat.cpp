@@ -55,20 +55,21 @@ private:
 
 // One line of fields, each at least its width. A value wider than its field is written
 // whole and moves the later fields right by what it takes, with one blank before the next
-// field where its own padding leaves none, so two values never run together.
+// field where its own padding leaves none, so two values never run together. A control
+// character of a stored text shows as a blank, so a value never splits or shifts the line.
 class FixedLine
 {
 public:
     explicit FixedLine(const QString& start = kIndent) : m_text(start) {}
     FixedLine& left(const QString& text, int width = kFieldWidth)
     {
-        return add(text.leftJustified(width));
+        return add(Formats::fixedWidthText(text).leftJustified(width));
     }
     // Cut to the width: the text fields of the report.
     FixedLine& leftCut(const QString& text, int width = kFieldWidth) { return left(text.left(width), width); }
     FixedLine& right(const QString& text, int width = kFieldWidth)
     {
-        return add(text.rightJustified(width));
+        return add(Formats::fixedWidthText(text).rightJustified(width));
     }
     const QString& text() const { return m_text; }
 
@@ -88,10 +89,10 @@ void headingBlock(LineWriter& w, const Heading& h, const QString& title, const Q
 {
     w.line();
     w.line();
-    w.line(kIndent + h.companyName);
+    w.line(kIndent + Formats::fixedWidthText(h.companyName));
     w.line(kIndent + title + h.dateCaption);
     if (!h.customerCaption.isEmpty())
-        w.line(kIndent + QStringLiteral("Customer: ") + h.customerCaption);
+        w.line(kIndent + QStringLiteral("Customer: ") + Formats::fixedWidthText(h.customerCaption));
     w.line(kIndent + QStringLiteral("As at : ") + Formats::longDate(h.today));
     w.line();
     w.line();

@@ -8,9 +8,10 @@ class QIODevice;
 class Recordset;
 class RowScan;
 
-// One row of a text report, each field already formatted. In the fixed-width lines text
-// fields keep their widths (12, the payment text 25); numbers, dates and amounts are never
-// cut: one wider than its column makes its line longer, with a blank before the next field.
+// One row of a text report, each field already formatted, texts as stored (the export
+// writes them so). In the fixed-width lines text fields keep their widths (12, the payment
+// text 25); numbers, dates and amounts are never cut: one wider than its column makes its
+// line longer, with a blank before the next field.
 struct ReportLine
 {
     QString InvoiceNumber, InvoiceDate, SubTotal, TaxTotal, GrandTotal, CustomerRef, PaymentDate, Amount, PaymentText;
@@ -43,7 +44,8 @@ struct Columns
 ReportLine ReportAssign(int type, const std::function<QVariant(int)>& field, const Columns& columns);
 ReportLine ReportAssign(int type, const Recordset& rs, const Columns& columns);
 
-// The fixed-width lines of the two reports, without line ends.
+// The fixed-width lines of the two reports, without line ends; a control character of a
+// text shows as a blank.
 QString invoiceLine(const ReportLine& l);
 QString paymentLine(const ReportLine& l);
 

@@ -43,9 +43,8 @@ class TestReportFormat : public QObject
     ReportsTest::Company company;
 
     QByteArray spool(int type, long customer, const QDate& from, const QDate& to, bool openItems,
-                     const QString& customerCaption = QString())
+                     const QString& customerCaption = QString(), const QString& companyName = QStringLiteral("Test Company"))
     {
-        const QString companyName = QStringLiteral("Test Company");
         const ReportQuery::Query q = ReportQuery::ReportSql(type, customer, from, to, QStringLiteral("InvoiceNumber ASC"));
         RowScan rows(*CompanyDb, q.sql, q.params);
         ReportFormat::Heading h{companyName, QStringLiteral("gst"), ReportFormat::dateCaption(from, to), customerCaption,
@@ -187,6 +186,24 @@ private slots:
             for (const QString& expected : type == 0 ? invoiceLines : paymentLines)
                 QVERIFY2(lines.contains(expected), qPrintable(lines.join(QLatin1Char('\n'))));
         }
+    }
+
+    // A line feed, carriage return or tab in a stored name, reference or payment text shows
+    // as a blank: each row stays one line and its columns stay where they belong.
+    void controlCharactersShowAsBlanks()
+    {
+        const qlonglong odd = MasterdataTest::insert(
+            QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, ?)"),
+            {QStringLiteral("TAB\tREF"), QStringLiteral("Line\nFeed Ltd")});
+        const qlonglong invoice = ReportsTest::addInvoice(odd, 3001, QStringLiteral("2026-03-15"), 10, 2, 12, 12);
+        ReportsTest::addPayment(invoice, QStringLiteral("2026-03-20"), 12, QStringLiteral("Cheque\r\n12\tA"));
+        const QStringList rows = {QStringLiteral("   3001        TAB REF     20-Mar-26         $12.00 Cheque  12 A") + spaces(13)};
+        QCOMPARE(spool(1, odd, QDate(), QDate(), false, QStringLiteral("Line\nFeed Ltd"), QStringLiteral("Test\tCompany")),
+                 ReportsTest::crlf(heading(QStringLiteral("Payments: "), kPaymentHeadings, QStringLiteral("Line Feed Ltd"))
+                                   + rows + end(spaces(27) + QStringLiteral("   Totals:        $12.00"))));
+        // The invoice report's reference column likewise.
+        QVERIFY(spool(0, odd, QDate(), QDate(), false).contains(
+            "   3001        15-Mar-26   TAB REF           $10.00       $2.00      $12.00       $0.00\r\n"));
     }
 
     // Many small amounts: the total is the sum of the cents, not of binary fractions.
