@@ -4,6 +4,7 @@
 #include "PasswordVerifier.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
+#include "TextCollation.h"
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -183,6 +184,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         Sql::exec(db, "PRAGMA trusted_schema = OFF");
         // Deleting an invoice deletes its lines and payments.
         Sql::exec(db, "PRAGMA foreign_keys = ON");
+        TextCollation::install(db);
         // Lists read years of invoices in index order: pages are read through a memory map
         // and kept in a larger cache rather than fetched one system call at a time.
         Sql::exec(db, "PRAGMA mmap_size = 268435456");

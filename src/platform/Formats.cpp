@@ -449,11 +449,13 @@ QDate parseDate(const QString& text, const QDate& today)
 
 QString fixedWidthText(const QString& text)
 {
+    // Read without writing, so a text with none of them (nearly every one) is not copied:
+    // a report calls this for every field of every row.
     QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t u = out.at(i).unicode();
         if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            c = QLatin1Char(' ');
+            out[i] = QLatin1Char(' ');
     }
     return out;
 }

@@ -24,7 +24,8 @@ const QList<Column>& columns(int type)
     return type == 0 ? invoices : payments;
 }
 
-// Text fields keep the report's widths; the blanks of the fixed layout are not data.
+// Text fields keep the report's widths; the blanks around a value are not data. Only
+// blanks go: a line break or tab stored in a text stays as it is, and quoting carries it.
 QString valueOf(const ReportLine& l, const Column& c)
 {
     QString v = l.*c.field;
@@ -32,7 +33,13 @@ QString valueOf(const ReportLine& l, const Column& c)
         v = v.left(ReportFormat::kFieldWidth);
     else if (c.field == &ReportLine::PaymentText)
         v = v.left(ReportFormat::kPaymentTextWidth);
-    return v.trimmed();
+    const QChar blank(QLatin1Char(' '));
+    qsizetype begin = 0, end = v.size();
+    while (begin < end && v.at(begin) == blank)
+        ++begin;
+    while (end > begin && v.at(end - 1) == blank)
+        --end;
+    return v.mid(begin, end - begin);
 }
 
 void record(QByteArray& into, const ReportLine& l, int type, const QString& separator, bool header)

@@ -233,6 +233,9 @@ void FrmReports::LoadSearchList(int type)
                 selected = i;
         }
         CboSrt->setCurrentIndex(SortOptions.isEmpty() ? -1 : selected);
+        // The report is sorted as the box shows, also when no order was chosen yet.
+        if (!SortOptions.isEmpty())
+            SortOrder = SortOptions.at(selected).OrderBy;
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("RPT017"));
     }
@@ -282,8 +285,6 @@ void FrmReports::ReportSpool(bool RequestDateRange)
         }
         const QDate from = DateRange::parse(FrmDateRange::DateFrom, today);
         const QDate to = DateRange::parse(FrmDateRange::DateTo, today);
-        if (SortOrder == ReportQuery::kNoSortOrder)
-            SortOrder = QStringLiteral("1");
         const ReportQuery::Query q = ReportQuery::ReportSql(type, SelectedCustomerId, from, to, SortOrder);
         ReportTitle(from, to);
         ShownRows = 0;

@@ -53,14 +53,46 @@ private:
     QByteArray m_buffer;
 };
 
+// One line of fields, each at least its width. A value wider than its field is written
+// whole and moves the later fields right by what it takes, with one blank before the next
+// field where its own padding leaves none, so two values never run together. A control
+// character of a stored text shows as a blank, so a value never splits or shifts the line.
+class FixedLine
+{
+public:
+    explicit FixedLine(const QString& start = kIndent) : m_text(start) {}
+    FixedLine& left(const QString& text, int width = kFieldWidth)
+    {
+        return add(Formats::fixedWidthText(text).leftJustified(width));
+    }
+    // Cut to the width: the text fields of the report.
+    FixedLine& leftCut(const QString& text, int width = kFieldWidth) { return left(text.left(width), width); }
+    FixedLine& right(const QString& text, int width = kFieldWidth)
+    {
+        return add(Formats::fixedWidthText(text).rightJustified(width));
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    FixedLine& add(const QString& field)
+    {
+        const QChar blank(QLatin1Char(' '));
+        if (!m_text.isEmpty() && !field.isEmpty() && m_text.back() != blank && field.front() != blank)
+            m_text += blank;
+        m_text += field;
+        return *this;
+    }
+    QString m_text;
+};
+
 void headingBlock(LineWriter& w, const Heading& h, const QString& title, const QString& headingLine)
 {
     w.line();
     w.line();
-    w.line(kIndent + h.companyName);
+    w.line(kIndent + Formats::fixedWidthText(h.companyName));
     w.line(kIndent + title + h.dateCaption);
     if (!h.customerCaption.isEmpty())
-        w.line(kIndent + QStringLiteral("Customer: ") + h.customerCaption);
+        w.line(kIndent + QStringLiteral("Customer: ") + Formats::fixedWidthText(h.customerCaption));
     w.line(kIndent + QStringLiteral("As at : ") + Formats::longDate(h.today));
     w.line();
     w.line();
@@ -100,16 +132,6 @@ QString dateCaption(const QDate& from, const QDate& to)
     if (!from.isValid() || !to.isValid())
         return QString();
     return QStringLiteral(" From: ") + Formats::shortDate(from) + QStringLiteral(" To: ") + Formats::shortDate(to);
-}
-
-QString leftField(const QString& text, int width)
-{
-    return text.left(width).leftJustified(width);
-}
-
-QString rightField(const QString& text, int width)
-{
-    return text.rightJustified(width);
 }
 
 ReportLine ReportAssignHeadings(int type, const QString& taxHeading)
@@ -175,16 +197,27 @@ ReportLine ReportAssign(int type, const std::function<QVariant(int)>& value, con
 
 QString invoiceLine(const ReportLine& l)
 {
-    return kIndent + l.InvoiceNumber.leftJustified(kFieldWidth) + l.InvoiceDate.leftJustified(kFieldWidth)
-        + leftField(l.CustomerRef) + rightField(l.SubTotal) + rightField(l.TaxTotal) + rightField(l.GrandTotal)
-        + rightField(l.Amount);
+    return FixedLine()
+        .left(l.InvoiceNumber)
+        .left(l.InvoiceDate)
+        .leftCut(l.CustomerRef)
+        .right(l.SubTotal)
+        .right(l.TaxTotal)
+        .right(l.GrandTotal)
+        .right(l.Amount)
+        .text();
 }
 
 QString paymentLine(const ReportLine& l)
 {
-    return kIndent + l.InvoiceNumber.leftJustified(kFieldWidth) + leftField(l.CustomerRef)
-        + l.PaymentDate.leftJustified(kFieldWidth)
-        + rightField(l.Amount) + QLatin1Char(' ') + leftField(l.PaymentText, kPaymentTextWidth);
+    // The payment text stands one blank after the amount's column.
+    return FixedLine()
+        .left(l.InvoiceNumber)
+        .leftCut(l.CustomerRef)
+        .left(l.PaymentDate)
+        .right(l.Amount)
+        .left(QLatin1Char(' ') + l.PaymentText.left(kPaymentTextWidth), kPaymentTextWidth + 1)
+        .text();
 }
 
 qint64 InvoicesSpool(RowScan& rows, const Heading& heading, bool openItemsOnly, QIODevice& out, QString* shown)
@@ -206,9 +239,11 @@ qint64 InvoicesSpool(RowScan& rows, const Heading& heading, bool openItemsOnly, 
         due += amount;
         w.line(invoiceLine(l));
     }
-    const QString totals = QString(39, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
-        + rightField(Formats::currency(Money::cents(tax))) + rightField(Formats::currency(Money::cents(grand)))
-        + rightField(Formats::currency(Money::cents(due)));
+    const QString totals = FixedLine(QString(39, QLatin1Char(' ')) + QStringLiteral("   Totals:  "))
+                               .right(Formats::currency(Money::cents(tax)))
+                               .right(Formats::currency(Money::cents(grand)))
+                               .right(Formats::currency(Money::cents(due)))
+                               .text();
     endBlock(w, totals);
     return read;
 }
@@ -228,8 +263,9 @@ qint64 PaymentsSpool(RowScan& rows, const Heading& heading, QIODevice& out, QStr
             total += Money::cents(l.AmountValue.toDouble());
         w.line(paymentLine(l));
     }
-    const QString totals = QString(27, QLatin1Char(' ')) + QStringLiteral("   Totals:  ")
-        + rightField(Formats::currency(Money::cents(total)));
+    const QString totals = FixedLine(QString(27, QLatin1Char(' ')) + QStringLiteral("   Totals:  "))
+                               .right(Formats::currency(Money::cents(total)))
+                               .text();
     endBlock(w, totals);
     return read;
 }

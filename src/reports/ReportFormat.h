@@ -8,9 +8,10 @@ class QIODevice;
 class Recordset;
 class RowScan;
 
-// One row of a text report, each field already formatted. Text fields keep their widths
-// (12, the payment text 25); numbers, dates and amounts are never cut, so a field wider
-// than its column simply makes its line longer.
+// One row of a text report, each field already formatted, texts as stored (the export
+// writes them so). In the fixed-width lines text fields keep their widths (12, the payment
+// text 25); numbers, dates and amounts are never cut: one wider than its column makes its
+// line longer, with a blank before the next field.
 struct ReportLine
 {
     QString InvoiceNumber, InvoiceDate, SubTotal, TaxTotal, GrandTotal, CustomerRef, PaymentDate, Amount, PaymentText;
@@ -25,10 +26,6 @@ constexpr int kPaymentTextWidth = 25;
 // A column value as the reports show it: "" for Null, the medium date for a date, the
 // plain number for a number, the text otherwise.
 QString cellText(const QVariant& v);
-// A text field: exactly `width` characters, cut or padded on the right.
-QString leftField(const QString& text, int width = kFieldWidth);
-// At least `width` characters, padded on the left; never cut.
-QString rightField(const QString& text, int width = kFieldWidth);
 
 // The report's column headings (type 0 invoices, 1 payments).
 ReportLine ReportAssignHeadings(int type, const QString& taxHeading);
@@ -47,7 +44,8 @@ struct Columns
 ReportLine ReportAssign(int type, const std::function<QVariant(int)>& field, const Columns& columns);
 ReportLine ReportAssign(int type, const Recordset& rs, const Columns& columns);
 
-// The fixed-width lines of the two reports, without line ends.
+// The fixed-width lines of the two reports, without line ends; a control character of a
+// text shows as a blank.
 QString invoiceLine(const ReportLine& l);
 QString paymentLine(const ReportLine& l);
 

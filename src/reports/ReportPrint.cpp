@@ -2,6 +2,7 @@
 #include "masterdata/CompanyDetails.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/Formats.h"
 #include "printing/PrintEngine.h"
 #include "printing/PrintService.h"
 #include "printing/PrintSurface.h"
@@ -56,7 +57,8 @@ void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font, 
             surface.CurrentY = margins.top();
         }
         surface.CurrentX = margins.left();
-        surface.Print(line);
+        // A tab or stray carriage return in a file's line would move what follows it.
+        surface.Print(Formats::fixedWidthText(line));
     }
     surface.EndDoc();
 }

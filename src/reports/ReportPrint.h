@@ -16,7 +16,8 @@ QStringList readLines(const QString& path);
 // The fixed report font, kept fixed-pitch when its family is not installed, so the
 // columns stay aligned on screen and on paper.
 QFont fixedFont();
-// Lays the lines out on `surface` in `font` within the margins (twips) and ends the document.
+// Lays the lines out on `surface` in `font` within the margins (twips) and ends the
+// document; a control character in a line prints as a blank.
 void layOut(PrintSurface& surface, const QStringList& lines, const QFont& font, const QMarginsF& margins = {});
 // The text file as a document of the print service, titled `title`, in the fixed report
 // font within the company margins. The file is read when the document is laid out.

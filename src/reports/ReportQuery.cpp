@@ -1,4 +1,5 @@
 #include "ReportQuery.h"
+#include "database/TextCollation.h"
 #include "database/Value.h"
 #include "platform/AppError.h"
 
@@ -70,7 +71,11 @@ Query ReportSql(int type, long customerId, const QDate& from, const QDate& to, c
         q.params << Value::isoDate(from) << Value::isoDate(to.addDays(1));
     }
     // Only known texts reach this point; the placeholder sorts by the first column.
-    const QString order = isKnownSortOrder(sortOrder) ? sortOrder : QStringLiteral("1");
+    QString order = isKnownSortOrder(sortOrder) ? sortOrder : QStringLiteral("1");
+    // References sort as the lists sort them, not by their bytes ("aardvark" before "Zulu").
+    const QString ref = QStringLiteral("CustomerRef ");
+    if (order.startsWith(ref))
+        order.insert(ref.size(), QStringLiteral("COLLATE %1 ").arg(QLatin1String(TextCollation::kFolded)));
     q.sql += QStringLiteral("ORDER BY ") + order;
     return q;
 }

@@ -29,6 +29,7 @@ struct Query
 };
 // The report's query for one customer (customerId > 0) or all, over the days from..to
 // (both ends included; no date filter when either is invalid), in the sort order (which
-// must be known; "XXX" sorts by the first column). Throws AppError for another type.
+// must be known; "XXX" sorts by the first column). Customer references sort as the lists
+// sort them, case folded. Throws AppError for another type.
 Query ReportSql(int type, long customerId, const QDate& from, const QDate& to, const QString& sortOrder);
 }

@@ -103,6 +103,20 @@ private slots:
         QVERIFY(ReportsTest::readAll(path).endsWith("\r\n"));
     }
 
+    // The export keeps a stored line break or tab as it is, at the end of a value too:
+    // quoting carries it, where the fixed-width report shows a blank. Blanks around go.
+    void controlCharactersKeptAsStored()
+    {
+        const qlonglong odd = MasterdataTest::insert(
+            QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, 'Odd')"), {QStringLiteral("TAB\tREF")});
+        const qlonglong invoice = ReportsTest::addInvoice(odd, 3001, QStringLiteral("2026-03-15"), 10, 2, 12, 12);
+        ReportsTest::addPayment(invoice, QStringLiteral("2026-03-20"), 12, QStringLiteral(" Cheque\r\n12\tA\r\n "));
+        const QString path = dir->filePath(QStringLiteral("export.csv"));
+        QCOMPARE(exportTo(path, 1, false, QStringLiteral(",")), 4L);
+        QCOMPARE(readCsv(path, QStringLiteral(",")).last(),
+                 (QStringList{"3001", "TAB\tREF", "20-Mar-26", "$12.00", "Cheque\r\n12\tA\r\n"}));
+    }
+
     void fields_data()
     {
         QTest::addColumn<QString>("value");

@@ -68,6 +68,18 @@ private slots:
         ReportPrinting::layOut(surface, ReportPrinting::readLines(path), font);
         QCOMPARE(surface.find(QStringLiteral("   Acme"))->y, 480.0);
     }
+
+    // A tab or a lone carriage return in a file's line prints as a blank, so what follows
+    // keeps its column and the line stays one line.
+    void controlCharactersPrintAsBlanks()
+    {
+        RecordingSurface surface;
+        QFont font;
+        font.setPointSize(10);
+        ReportPrinting::layOut(surface, {QStringLiteral("   A\tB\rC"), QStringLiteral("next")}, font);
+        QCOMPARE(int(surface.texts.size()), 2);
+        QCOMPARE(surface.texts.front().text, QStringLiteral("   A B C"));
+    }
 };
 
 TAVREL_TEST(TestReportPrint)

@@ -3,6 +3,7 @@
 #include "ReportsTestSupport.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
+#include "masterdata/TextOrder.h"
 #include "platform/AppError.h"
 #include "reports/ReportQuery.h"
 #include <QtTest>
@@ -71,6 +72,49 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "customer ref desc")
             std::sort(got.begin(), got.begin() + 2);
         QCOMPARE(got, expected);
+    }
+
+    // References sort as the lists sort them: case folded, "Ü" with "ü", not by their bytes
+    // (which put "aardvark" and "ÜNÏ" after "Zulu", and "ÜNÏ" before "über").
+    void customerRefsSortAsTheListsDo_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("invoices, ascending") << 0 << false;
+        QTest::newRow("invoices, descending") << 0 << true;
+        QTest::newRow("payments, ascending") << 1 << false;
+        QTest::newRow("payments, descending") << 1 << true;
+    }
+    void customerRefsSortAsTheListsDo()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, descending);
+        int number = 2001;
+        for (const char* ref : {"Zulu", "aardvark", "ÜNÏ", "über"}) {
+            const qlonglong id = MasterdataTest::insert(
+                QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, 'x')"), {QString::fromUtf8(ref)});
+            ReportsTest::addInvoice(id, number++, QStringLiteral("2026-03-01"), 1, 0, 1, 0);
+        }
+        const QString order = descending ? QStringLiteral("CustomerRef DESC") : QStringLiteral("CustomerRef ASC");
+        const ReportQuery::Query q = ReportQuery::ReportSql(type, 0, QDate(), QDate(), order);
+        auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
+        QStringList refs;
+        for (; !rs->Eof(); rs->MoveNext())
+            refs << rs->Field(QStringLiteral("CustomerRef")).toString();
+
+        QStringList expected = {"=BETA", "aardvark", "ACME", "ACME", "Zulu", "über", "ÜNÏ"};
+        if (descending)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(refs, expected);
+        // The same order as a list's column of these references.
+        std::vector<QStringView> views(expected.cbegin(), expected.cend());
+        const std::vector<int> listed = TextOrder::ascending(views, TextOrder::Units::Folded);
+        QStringList listOrder;
+        for (int i : listed)
+            listOrder << expected.at(i);
+        if (descending)
+            std::reverse(listOrder.begin(), listOrder.end());
+        QCOMPARE(refs, listOrder);
     }
 
     void filters_data()

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Payment Wizard"));
         QCOMPARE(sortList(*w)->count(), 6);
         QCOMPARE(sortList(*w)->currentText(), QStringLiteral("Payment Date (Ascending)"));
-        QCOMPARE(w->SortOrder, QStringLiteral("XXX"));
+        QCOMPARE(w->SortOrder, QStringLiteral("PaymentDate ASC"));
         QVERIFY(!child<QCheckBox>(*w, "ChkOpenItems")->isEnabled());
         checkState(*w, false);
     }
@@ -158,7 +158,7 @@ private slots:
     }
 
     // OK asks for the period, spools, shows the file as written; the first run's sort is
-    // stored as 1.
+    // stored as the box shows it.
     void okShowsTheReport()
     {
         {
@@ -172,8 +172,48 @@ private slots:
             QCOMPARE(shownInvoices(*w), QStringList{"1001"});
             w->close();
         }
-        QCOMPARE(setting(QStringLiteral("RPT1"), "SortOrder"), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("RPT1"), "SortOrder"), QStringLiteral("PaymentDate ASC"));
         QCOMPARE(setting(QStringLiteral("REPORTS"), "ReportType"), QStringLiteral("1"));
+    }
+
+    // The rows come in the order the sort box shows, on a first run and when an earlier
+    // run stored the first column's order ("1"); that order is what is stored.
+    void sortedAsTheBoxShows_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("invoices");
+        QTest::addColumn<QString>("kept");
+        const QStringList byInvoiceDate = {"1004", "1001", "1002", "1003"};
+        // An invoice without payments has no payment date and comes first.
+        const QStringList byPaymentDate = {"1002", "1004", "1001", "1003"};
+        QTest::newRow("invoices, first run") << "0" << "" << "Invoice Date (Ascending)" << byInvoiceDate << "InvoiceDate ASC";
+        QTest::newRow("invoices, 1 stored") << "0" << "1" << "Invoice Date (Ascending)" << byInvoiceDate << "InvoiceDate ASC";
+        QTest::newRow("payments, first run") << "1" << "" << "Payment Date (Ascending)" << byPaymentDate << "PaymentDate ASC";
+        QTest::newRow("payments, 1 stored") << "1" << "1" << "Payment Date (Ascending)" << byPaymentDate << "PaymentDate ASC";
+    }
+    void sortedAsTheBoxShows()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, invoices);
+        QFETCH(QString, kept);
+        // Entered late, paid early: by id and by customer it comes last.
+        const qlonglong late = ReportsTest::addInvoice(company.beta, 1004, QStringLiteral("2026-02-01"), 1, 0, 1, 1);
+        ReportsTest::addPayment(late, QStringLiteral("2026-02-02"), 1, QStringLiteral("early"));
+        SettingsStore::SaveSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), type);
+        if (!stored.isEmpty())
+            SettingsStore::SaveSetting(QStringLiteral("RPT") + type, QStringLiteral("SortOrder"), stored);
+        {
+            auto w = window();
+            QCOMPARE(sortList(*w)->currentText(), shown);
+            QTest::mouseClick(child<QWidget>(*w, "CmdOk"), Qt::LeftButton);
+            QCOMPARE(shownInvoices(*w), invoices);
+            w->close();
+        }
+        QCOMPARE(setting(QStringLiteral("RPT") + type, "SortOrder"), kept);
     }
 
     // The shown report goes to the print preview in pages within the company margins, and
