@@ -363,12 +363,16 @@ QString jsonOf(const QStringList& columns, const Row& row)
 // Copies the rows of one table that can still be read into the rebuilt file, keeping their
 // rowids (so invoice lines still point at their invoices).
 //
-// First a plain scan, in the order the rows lie in the file: every row it returns before
-// the damage is taken. Then, if the damage stopped it, rows past the damage are looked for
-// in rowid order: a damaged stretch is stepped over by looking for the first rowid past it
-// that can be read again (widening steps, then halving ones). Every restart passes at least
-// one more row or ends the table, and the number of restarts is capped by the file's size,
-// so the work stays proportional to the file however its pages are scrambled.
+// First a plain scan, in the order the rows lie in the file. A row whose values cannot be
+// read stops it, but its key still can be: the scan is taken up again just past that row
+// (the engine skips rows by count without reading their values), and the row's readable
+// values are kept aside. Only damage to the pages themselves ends the plain scan; then rows
+// past the damage are looked for in rowid order: a damaged stretch is stepped over by
+// looking for the first rowid past it that can be read again (widening steps, then halving
+// ones). Every restart passes at least one more row or ends the table, and the number of
+// restarts is capped by the file's size, so the work stays proportional to the file however
+// its pages are scrambled. Last, every key the table's indexes still list and no scan
+// reached is looked up on its own.
 //
 // A damaged key may repeat the key of a sound row. Of two rows under one key, the one the
 // table's indexes list under that key keeps the place (the first one read when they cannot
@@ -395,6 +399,9 @@ public:
         m_replace = Sql::Statement(
             dst, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, %2) VALUES (?%3)").arg(name, list, marks));
         m_readBack = Sql::Statement(dst, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(list, name));
+        Sql::Statement null(dst, QStringLiteral("SELECT NULL"));
+        null.step();
+        m_null = std::make_unique<OwnedValue>(sqlite3_column_value(null.get(), 0));
     }
 
     void run()
@@ -402,6 +409,7 @@ public:
         if (plainScan())
             return;
         orderedScan();
+        lookUpIndexedKeys();
     }
 
     long saved() const { return long(m_placed.size()); }
@@ -412,16 +420,114 @@ private:
     // True when the scan reached the end of the table.
     bool plainScan()
     {
-        Sql::Statement scan(m_src, m_select);
-        int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW)
-            take(scan.get());
-        if (rc == SQLITE_DONE)
-            return true;
-        if (!isUnreadable(rc))
-            throw Sql::error(m_src, rc);
+        Sql::Statement scan(m_src, m_select + QStringLiteral(" LIMIT -1 OFFSET ?"));
+        const QString at = QStringLiteral("NOT INDEXED LIMIT 1 OFFSET ?");
+        qint64 passed = 0;  // rows of the scan behind it
+        for (qint64 restarts = 0; restarts < m_restartLimit; ++restarts) {
+            sqlite3_reset(scan.get());
+            sqlite3_bind_int64(scan.get(), 1, passed);
+            int rc;
+            while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
+                take(scan.get());
+                ++passed;
+            }
+            sqlite3_reset(scan.get());
+            if (rc == SQLITE_DONE)
+                return true;
+            if (!isUnreadable(rc))
+                throw Sql::error(m_src, rc);
+            const std::optional<qint64> key = keyOf(at, passed);
+            if (!key) {
+                ++m_stretches;  // the page itself is damaged
+                return false;
+            }
+            if (!takeWhatReads(*key, at, passed))
+                ++m_stretches;
+            ++passed;
+        }
         ++m_stretches;
         return false;
+    }
+
+    // The key of the row that `where` (bound to `value`) finds, when it can be read.
+    std::optional<qint64> keyOf(const QString& where, qint64 value)
+    {
+        try {
+            Sql::Statement key(m_src, QStringLiteral("SELECT rowid FROM %1 %2").arg(Sql::quoteIdentifier(m_table), where));
+            sqlite3_bind_int64(key.get(), 1, value);
+            if (key.step())
+                return sqlite3_column_int64(key.get(), 0);
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
+        return std::nullopt;
+    }
+
+    // A row that cannot be read whole: each of its values that still reads is kept, with
+    // the key, among the salvaged rows (those that do not read are left empty there), so
+    // the row is never put in its place with values nobody wrote. False when none reads.
+    bool takeWhatReads(qint64 rowid, const QString& where, qint64 value)
+    {
+        Row row;
+        bool any = false;
+        for (int at : std::as_const(m_picked)) {
+            sqlite3_value* read = nullptr;
+            Sql::Statement one;
+            try {
+                one = Sql::Statement(m_src, QStringLiteral("SELECT %1 FROM %2 %3")
+                                                .arg(Sql::quoteIdentifier(m_srcColumns.at(at)),
+                                                     Sql::quoteIdentifier(m_table), where));
+                sqlite3_bind_int64(one.get(), 1, value);
+                if (one.step())
+                    read = sqlite3_column_value(one.get(), 0);
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
+            any = any || read;
+            row.push_back(std::make_unique<OwnedValue>(read ? read : m_null->value));
+        }
+        if (!any)
+            return false;
+        keepAside(rowid, row);
+        return true;
+    }
+
+    // Keys the table's indexes list that no scan reached, each read on its own.
+    void lookUpIndexedKeys()
+    {
+        QList<qint64> keys;
+        for (const QString& index : indexes()) {
+            try {
+                Sql::Statement list(m_src, QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
+                                               .arg(Sql::quoteIdentifier(m_table), Sql::quoteIdentifier(index)));
+                int rc;
+                while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
+                    keys << sqlite3_column_int64(list.get(), 0);
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
+        }
+        const QString at = QStringLiteral("WHERE rowid = ?");
+        Sql::Statement lookup(m_src, m_select + QLatin1Char(' ') + at);
+        QSet<qint64> tried;
+        for (qint64 key : std::as_const(keys)) {
+            if (m_placed.contains(key) || m_asideKeys.contains(key) || tried.contains(key))
+                continue;
+            tried.insert(key);
+            sqlite3_reset(lookup.get());
+            sqlite3_bind_int64(lookup.get(), 1, key);
+            int rc;
+            while ((rc = sqlite3_step(lookup.get())) == SQLITE_ROW)
+                take(lookup.get());
+            sqlite3_reset(lookup.get());
+            if (rc != SQLITE_DONE && !isUnreadable(rc))
+                throw Sql::error(m_src, rc);
+            if (rc != SQLITE_DONE && keyOf(at, key))
+                takeWhatReads(key, at, key);
+        }
     }
 
     void orderedScan()
@@ -458,7 +564,10 @@ private:
             while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
                 const qint64 rowid = sqlite3_column_int64(scan.get(), 0);
                 take(scan.get());
-                if (rowid >= from && (!last || rowid > *last))
+                // Where the scan stood when the damage stopped it: the row read last, not
+                // the highest key read, which may be a damaged key far ahead of the rows
+                // still to come.
+                if (rowid >= from)
                     last = rowid;
             }
             sqlite3_reset(scan.get());
@@ -570,11 +679,10 @@ private:
         m_putAside.bindAll({m_table, rowid, jsonOf(m_dstColumns, row)});
         m_putAside.step();
         m_aside.insert({rowid, print});
+        m_asideKeys.insert(rowid);
     }
 
-    // How many of the table's indexes list this row under this rowid. A damaged key read
-    // with another row's values is listed by none of them.
-    int indexVotes(qint64 rowid, const Row& row)
+    const QStringList& indexes()
     {
         if (!m_indexesRead) {
             m_indexesRead = true;
@@ -586,8 +694,15 @@ private:
             } catch (const DbError&) {
             }
         }
+        return m_indexes;
+    }
+
+    // How many of the table's indexes list this row under this rowid. A damaged key read
+    // with another row's values is listed by none of them.
+    int indexVotes(qint64 rowid, const Row& row)
+    {
         int votes = 0;
-        for (const QString& index : std::as_const(m_indexes)) {
+        for (const QString& index : indexes()) {
             try {
                 Sql::Statement info(m_src, QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 "
                                                           "ORDER BY seqno"));
@@ -638,6 +753,8 @@ private:
     Sql::Statement m_insert, m_replace, m_readBack, m_putAside;
     QHash<qint64, quint64> m_placed;
     QSet<QPair<qint64, quint64>> m_aside;
+    QSet<qint64> m_asideKeys;
+    std::unique_ptr<OwnedValue> m_null;  // an SQL NULL, for a value that does not read
     QStringList m_indexes;
     bool m_indexesRead = false;
     long m_stretches = 0;

@@ -12,6 +12,7 @@
 #include "database/Workspace.h"
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <optional>
 #include <QtTest>
 
@@ -194,6 +195,77 @@ private slots:
             QCOMPARE(t.aside, t.table == table ? 1L : 0L);
         const QStringList gone = rowsLost(readable, path);
         QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+    }
+
+    // A row whose values no longer read stops a plain scan, yet the rows past it, and the
+    // row's own readable values, are still there; a damaged key may moreover carry a row far
+    // ahead of where the scan stands. None of it is lost, and what is kept aside is kept with
+    // the values that were read under its key.
+    void rowsPastDamagedRowAreSaved_data()
+    {
+        QTest::addColumn<bool>("keyMoved");
+        QTest::newRow("one row's values damaged") << false;
+        QTest::newRow("and an earlier row's key moved ahead") << true;
+    }
+
+    void rowsPastDamagedRowAreSaved()
+    {
+        QFETCH(bool, keyMoved);
+        const QString path = sampleCopy();
+        const QString table = QStringLiteral("Invoice Details");
+        const int pageSize = pageSizeOf(path);
+        const int page = pageOf(path, table, QStringLiteral("leaf"));
+        const int cells = int(RawDb(path).number(QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = ?"), {page}));
+        QVERIFY2(cells > 40, "the sample's invoice lines no longer fill a page");
+        const auto original = dump(path);
+        QByteArray file = fileBytes(path);
+        RawDb raw(path);
+        const auto invoiceOf = [&](qint64 rowid) {
+            return raw.number(QStringLiteral("SELECT InvoiceId FROM \"Invoice Details\" WHERE rowid = ?"), {rowid});
+        };
+
+        // The last value of a row near the end of the page claims more bytes than the row has.
+        const CellKey hurt = cellKey(file, page, pageSize, cells * 9 / 10);
+        const qint64 header = hurt.offset + hurt.length;
+        const qint64 lastType = header + static_cast<unsigned char>(file.at(header)) - 1;
+        QVERIFY(hurt.length == 1 && static_cast<unsigned char>(file.at(lastType)) < 10);
+        QVERIFY(writeBytes(path, QByteArray(1, char(6)), lastType));
+        QMap<qint64, qint64> expectedAside{{hurt.rowid, invoiceOf(hurt.rowid)}};
+        QSet<qint64> notInPlace{hurt.rowid};
+        if (keyMoved) {
+            // An earlier row now carries a key of the next page's rows.
+            const CellKey moved = cellKey(file, page, pageSize, cells * 6 / 10);
+            const qint64 ahead = cells + 25;
+            QVERIFY(moved.length == 1 && ahead < 128 && invoiceOf(ahead) != invoiceOf(moved.rowid));
+            QVERIFY(writeBytes(path, QByteArray(1, char(ahead)), moved.offset));
+            expectedAside.insert(ahead, invoiceOf(moved.rowid));
+            notInPlace.insert(moved.rowid);
+        }
+        const auto readable = plainRead(path);
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        const QStringList gone = rowsLost(readable, path);
+        QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        for (const Maintenance::TableCount& t : r.tables)
+            QVERIFY2(t.lost == 0, qPrintable(t.table));
+        // Every other row is in its place as it was.
+        const QStringList after = dump(path).value(table);
+        for (const QString& row : original.value(table)) {
+            if (!notInPlace.contains(row.section(QLatin1Char('|'), 0, 0).mid(2).toLongLong()))
+                QVERIFY2(after.contains(row), qPrintable(row));
+        }
+        QCOMPARE(after.size(), original.value(table).size() - notInPlace.size());
+        QStringList aside;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT RowKey, json_extract(RowValues, '$.InvoiceId') FROM "
+                                                "SalvagedRows ORDER BY RowKey"),
+                                 aside));
+        QStringList expected;
+        for (auto it = expectedAside.cbegin(); it != expectedAside.cend(); ++it)
+            expected << QStringLiteral("i:%1|i:%2").arg(it.key()).arg(it.value());
+        QCOMPARE(aside, expected);
         QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
     }
 
