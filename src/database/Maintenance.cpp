@@ -843,8 +843,12 @@ Leftovers CleanLeftovers(const QString& path)
         found.backup = backup;
         found.backupTime = QFileInfo(backup).lastModified();
     }
+    // A purge writes its backup copy as "<name>.before-purge-<time>.tvl.part" (with the
+    // engine's journal beside it) and renames it only once it is whole.
+    const QString purgeCopy = file.completeBaseName() + QStringLiteral(".before-purge-*.tvl.part");
     const QStringList temporary = file.dir().entryList(
-        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*")},
+        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*"),
+         purgeCopy, purgeCopy + QStringLiteral("-journal")},
         QDir::Files | QDir::Hidden | QDir::System);
     if (temporary.isEmpty())
         return found;
@@ -869,7 +873,8 @@ QString describeLeftovers(const Leftovers& found, const QString& path)
 {
     QStringList said;
     if (!found.removed.isEmpty())
-        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
+        said << QStringLiteral("Temporary files left by a compaction, repair or purge that did not finish were "
+                              "removed:\n")
                     + found.removed.join(QLatin1Char('\n'));
     if (!found.backup.isEmpty())
         said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "

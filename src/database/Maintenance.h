@@ -26,14 +26,15 @@ struct RepairResult
 
 struct Leftovers
 {
-    QStringList removed;   // temporary files of a compaction or repair that was cut off
+    QStringList removed;   // temporary files of a compaction, repair or purge that was cut off
     QString backup;        // the copy a compaction makes first ("<path>--"), when one is there
     QDateTime backupTime;  // when that copy was last written
 };
 
-// Looks beside `path` for what an interrupted compaction or repair left: its temporary files
-// are removed, provided no other program has the file open (a compaction or repair running
-// now holds it); a backup copy is never removed, only reported.
+// Looks beside `path` for what an interrupted compaction, repair or purge left: their
+// temporary files (a purge's half-written backup copy among them) are removed, provided no
+// other program has the file open (such work running now holds it); a backup copy made
+// before compacting is never removed, only reported.
 Leftovers CleanLeftovers(const QString& path);
 // What the user is told of them: the temporary files removed, and a backup copy kept with
 // its date. Empty when there was nothing.

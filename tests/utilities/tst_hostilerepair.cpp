@@ -334,7 +334,7 @@ private slots:
             QVERIFY2(t.lost == 0 && t.aside == 0, qPrintable(t.table));
     }
 
-    // What an interrupted compaction or repair left beside the file: its temporary files go,
+    // What an interrupted compaction, repair or purge left beside the file: its temporary files go,
     // unless the file is in use (that work may still be going on); a backup copy stays and
     // is reported with its date.
     void leftoversOfInterruptedWork_data()
@@ -350,9 +350,16 @@ private slots:
         const QString path = sampleCopy();
         const QByteArray company = fileBytes(path);
         QStringList temporary{path + QStringLiteral(".compacting-a1b2c3"), path + QStringLiteral(".rebuilding-d4e5f6"),
-                              path + QStringLiteral(".rebuilding-d4e5f6-journal")};
+                              path + QStringLiteral(".rebuilding-d4e5f6-journal"),
+                              m_dir->filePath(QStringLiteral("company.before-purge-20260314-092653.tvl.part")),
+                              m_dir->filePath(QStringLiteral("company.before-purge-20260314-092653.tvl.part-journal"))};
         for (const QString& t : std::as_const(temporary))
             QVERIFY(writeBytes(t, QByteArray("half a file"), 0));
+        // A purge's finished backup copy is the user's, as is another company's half-written one.
+        const QStringList kept{m_dir->filePath(QStringLiteral("company.before-purge-20260301-080000.tvl")),
+                               m_dir->filePath(QStringLiteral("other.before-purge-20260314-092653.tvl.part"))};
+        for (const QString& k : kept)
+            QVERIFY(writeBytes(k, company, 0));
         const QString backup = path + QStringLiteral("--");
         QVERIFY(writeBytes(backup, company, 0));
         const QDateTime written(QDate(2026, 3, 14), QTime(9, 26, 53));
@@ -376,6 +383,8 @@ private slots:
         QCOMPARE(removed, inUse ? QStringList() : temporary);
         for (const QString& t : std::as_const(temporary))
             QCOMPARE(QFileInfo::exists(t), inUse);
+        for (const QString& k : kept)
+            QCOMPARE(fileBytes(k), company);
         QCOMPARE(fileBytes(path), company);
         QCOMPARE(fileBytes(backup), company);
     }
