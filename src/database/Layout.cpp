@@ -12,6 +12,7 @@ struct Object
     QString type;
     QString table;
     QString sql;  // white space folded, lower case: SQLite names are not case-sensitive
+    QString text; // as written
 };
 
 QString folded(const QString& sql)
@@ -38,7 +39,7 @@ QHash<QString, Object> objectsOf(sqlite3* db)
         };
         const QString name = col(1);
         if (!isEngines(name))
-            objects.insert(name.toLower(), Object{name, col(0), col(2), folded(col(3))});
+            objects.insert(name.toLower(), Object{name, col(0), col(2), folded(col(3)), col(3)});
     }
     return objects;
 }
@@ -82,6 +83,15 @@ QString salvageTableSql()
                           "    RowValues TEXT\n"
                           ")")
         .arg(QLatin1String(kSalvageTable));
+}
+
+QList<QPair<QString, QString>> tableDefinitions()
+{
+    QList<QPair<QString, QString>> tables;
+    for (const Object& o : reference())
+        if (o.type == QLatin1String("table"))
+            tables.append({o.name, o.text});
+    return tables;
 }
 
 QStringList problems(sqlite3* db)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,9 @@ namespace Layout {
 // (a second row under a key that a sound row holds, or values the table refuses).
 inline constexpr const char* kSalvageTable = "SalvagedRows";
 QString salvageTableSql();
+
+// Every table of the company layout with its CREATE statement as the program writes it.
+QList<QPair<QString, QString>> tableDefinitions();
 
 // What differs from the company layout, one plain sentence each; empty when nothing does.
 // Throws DbError when the file's list of tables cannot be read.

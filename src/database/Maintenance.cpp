@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SqliteSupport.h"
 #include "Workspace.h"
+#include "platform/ProgramFolder.h"
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -830,6 +831,164 @@ QString damagedNameFor(const QString& path)
     return name;
 }
 
+
+// ---- Damaged table definitions ----------------------------------------------------------
+//
+// A table whose CREATE statement damage has garbled (so that the engine reads the table
+// under another name or shape, or not at all) still has its rows where its root page says.
+// They are read from a copy of the file in which the company tables' definitions are put
+// back as the program writes them; the damaged original itself is never written.
+
+struct SchemaRow
+{
+    qint64 rowid = 0;
+    QString type, name, table, sql;
+};
+
+struct DamagedDefinition
+{
+    qint64 rowid = 0;      // of the file's row in sqlite_schema
+    QString table;         // the company table it defines
+    QString definition;    // as the program writes it
+};
+
+// How far a damaged definition is from the program's: the characters that differ, for
+// texts of one length (a flipped byte changes no length); otherwise out of reach.
+int distance(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<int>::max();
+    int d = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        d += a.at(i) != b.at(i);
+    return d;
+}
+
+// For each company table whose definition in the file is not the program's, the file's
+// row for it (found by its name, else its table's name, else the definition nearest the
+// program's) and the program's definition.
+QList<DamagedDefinition> damagedDefinitions(sqlite3* db)
+{
+    QList<SchemaRow> rows;
+    Sql::Statement list(db, QStringLiteral("SELECT rowid, type, name, tbl_name, sql FROM sqlite_schema"));
+    while (list.step())
+        rows.append({sqlite3_column_int64(list.get(), 0), text(list.get(), 1), text(list.get(), 2),
+                     text(list.get(), 3), text(list.get(), 4)});
+    const auto definitions = Layout::tableDefinitions();
+    QSet<qint64> used;
+    QList<DamagedDefinition> damaged;
+    for (const auto& [name, definition] : definitions) {
+        const SchemaRow* found = nullptr;
+        const auto named = [&](QString SchemaRow::*field) {
+            for (const SchemaRow& r : std::as_const(rows))
+                if (!used.contains(r.rowid) && (r.*field).compare(name, Qt::CaseInsensitive) == 0)
+                    return &r;
+            return static_cast<const SchemaRow*>(nullptr);
+        };
+        found = named(&SchemaRow::name);
+        if (!found)
+            found = named(&SchemaRow::table);
+        if (!found) {
+            int best = 16;  // a few flipped bytes, not another statement
+            for (const SchemaRow& r : std::as_const(rows)) {
+                const int d = distance(r.sql, definition);
+                if (!used.contains(r.rowid) && d < best) {
+                    best = d;
+                    found = &r;
+                }
+            }
+        }
+        if (!found)
+            continue;
+        used.insert(found->rowid);
+        const bool readable = !columnsOf(db, name).isEmpty();
+        if (found->type != QLatin1String("table") || found->name != name || found->table != name
+            || found->sql != definition || !readable)
+            damaged.append({found->rowid, name, definition});
+    }
+    return damaged;
+}
+
+// A copy of the file beside it with the program's definitions in the place of the damaged
+// ones. Throws DbError.
+QString copyWithDefinitions(sqlite3* src, const QString& path, const QList<DamagedDefinition>& damaged)
+{
+    const QString copy = freeNameBeside(path, QStringLiteral("rebuilding"));
+    try {
+        copyThroughConnection(src, copy);
+        Connection fix(copy, SQLITE_OPEN_READWRITE);
+        Sql::exec(fix.get(), "PRAGMA writable_schema = ON");
+        Sql::exec(fix.get(), "BEGIN");
+        Sql::Statement put(fix.get(), QStringLiteral("UPDATE sqlite_schema SET type = 'table', name = ?, tbl_name = ?, "
+                                                     "sql = ? WHERE rowid = ?"));
+        for (const DamagedDefinition& d : damaged) {
+            put.reset();
+            put.bindAll({d.table, d.table, d.definition, d.rowid});
+            put.step();
+        }
+        put = Sql::Statement();
+        Sql::exec(fix.get(), "COMMIT");
+    } catch (...) {
+        removeDatabaseFile(copy);
+        throw;
+    }
+    return copy;
+}
+
+// A rebuilt file without a company row gets the one a new company starts with (that of
+// Template.tvl, with an address row of its own and the next invoice number past the
+// invoices saved). False when the template cannot be read.
+bool putTemplateCompany(sqlite3* dst)
+{
+    const QString templatePath = ProgramFolder::installedFile(QStringLiteral("Template.tvl"));
+    if (!QFileInfo(templatePath).isFile())
+        return false;
+    try {
+        Connection tpl(templatePath, SQLITE_OPEN_READONLY);
+        Sql::Statement company(tpl.get(), QStringLiteral("SELECT * FROM [Company Details] LIMIT 1"));
+        if (!company.step())
+            return false;
+        const auto copyRow = [&](sqlite3_stmt* from, const QString& table, const QHash<QString, qint64>& instead) {
+            QStringList names, marks;
+            for (int i = 0; i < sqlite3_column_count(from); ++i) {
+                names << Sql::quoteIdentifier(QString::fromUtf8(sqlite3_column_name(from, i)));
+                marks << QStringLiteral("?");
+            }
+            Sql::Statement put(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(Sql::quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                             marks.join(QStringLiteral(", "))));
+            for (int i = 0; i < sqlite3_column_count(from); ++i) {
+                const auto other = instead.constFind(QString::fromUtf8(sqlite3_column_name(from, i)).toLower());
+                if (other != instead.cend())
+                    sqlite3_bind_int64(put.get(), i + 1, other.value());
+                else
+                    sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from, i));
+            }
+            put.step();
+        };
+        Sql::Statement templateIds(tpl.get(), QStringLiteral("SELECT AddressId, NextInvoiceNumber FROM [Company Details] "
+                                                             "LIMIT 1"));
+        templateIds.step();
+        const qint64 templateAddress = sqlite3_column_int64(templateIds.get(), 0);
+        const qint64 templateNumber = sqlite3_column_int64(templateIds.get(), 1);
+        Sql::Statement next(dst, QStringLiteral("SELECT (SELECT coalesce(max(AddressID), 0) + 1 FROM Addresses), "
+                                                "(SELECT coalesce(max(InvoiceNumber), 0) + 1 FROM Invoices)"));
+        next.step();
+        const qint64 address = sqlite3_column_int64(next.get(), 0);
+        const qint64 number = sqlite3_column_int64(next.get(), 1);
+        Sql::Statement templateAddressRow(tpl.get(), QStringLiteral("SELECT * FROM Addresses WHERE AddressID = ?"));
+        templateAddressRow.bindAll({templateAddress});
+        if (templateAddressRow.step())
+            copyRow(templateAddressRow.get(), QStringLiteral("Addresses"), {{QStringLiteral("addressid"), address}});
+        QHash<QString, qint64> instead{{QStringLiteral("addressid"), address}};
+        if (templateNumber < number)
+            instead.insert(QStringLiteral("nextinvoicenumber"), number);
+        copyRow(company.get(), QStringLiteral("Company Details"), instead);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
 }
 
 namespace Maintenance {
@@ -1003,7 +1162,8 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         source = ws->OpenDatabase(path, false, !writable, connectFor(password));
         src = source->handle();
     } catch (const DbError& e) {
-        if ((e.number() & 0xff) != SQLITE_CORRUPT)
+        // A damaged schema comes back as "malformed" (damaged) or as a plain SQL error.
+        if ((e.number() & 0xff) != SQLITE_CORRUPT && e.number() != SQLITE_ERROR)
             throw OpenCheck::explain(e, path);
         // SQLite refuses outright a file shorter than its header says (a copy cut off
         // part-way); read as much of it as there is.
@@ -1025,6 +1185,11 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         // carry code (triggers, views) of whoever made it: it is rebuilt as well.
         result.layoutProblems = Layout::problems(src);
         damaged = damaged || !result.layoutProblems.isEmpty();
+        // Tavrel cannot work without the company's own row; a rebuild gives it one.
+        if (!damaged && rowCount(src, QStringLiteral("Company Details")) == 0) {
+            result.layoutProblems << QStringLiteral("it holds no company details");
+            damaged = true;
+        }
     } catch (const DbError& e) {
         // So damaged that the check itself stops.
         if (!isUnreadable(int(e.number())))
@@ -1043,9 +1208,26 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
 
     QString rebuilt;
     QString aside;
+    QString mended;  // the copy with the program's table definitions, when one was needed
+    std::optional<Connection> mendedConnection;
+    sqlite3* const original = src;
     try {
         rebuilt = freeNameBeside(path, QStringLiteral("rebuilding"));
         Schema::create(rebuilt, password);
+        QList<DamagedDefinition> definitions;
+        try {
+            definitions = damagedDefinitions(src);
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
+        if (!definitions.isEmpty()) {
+            mended = copyWithDefinitions(src, path, definitions);
+            mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
+            src = mendedConnection->get();
+            Sql::exec(src, "PRAGMA writable_schema = ON");
+            Sql::exec(src, "BEGIN");
+        }
         {
             Connection dst(rebuilt, SQLITE_OPEN_READWRITE);
             // Invoice lines whose invoice was lost are kept all the same: they are data the
@@ -1060,7 +1242,8 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             for (const QString& table : Schema::tables()) {
                 TableCount count;
                 count.table = table;
-                if (hasTable(src, table)) {
+                count.unread = !hasTable(src, table) || columnsOf(src, table).isEmpty();
+                if (!count.unread) {
                     QList<int> from;
                     QStringList to;
                     const QStringList have = columnsOf(src, table);
@@ -1106,6 +1289,8 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
                 if (!isUnreadable(int(e.number())))
                     throw;
             }
+            if (rowCount(dst.get(), QStringLiteral("Company Details")) == 0)
+                result.companyFromTemplate = putTemplateCompany(dst.get());
             Sql::exec(dst.get(), "COMMIT");
 
             QStringList problems = integrityProblems(dst.get());
@@ -1113,8 +1298,12 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             if (!problems.isEmpty())
                 throw DbError(SQLITE_CORRUPT, QStringLiteral("the rebuilt file failed the integrity check (%1)")
                                                   .arg(problems.first()));
+            const auto madeHere = [&](const QString& table) {
+                return result.companyFromTemplate
+                       && (table == QLatin1String("Company Details") || table == QLatin1String("Addresses"));
+            };
             for (const TableCount& t : std::as_const(result.tables))
-                if (rowCount(dst.get(), t.table) != t.saved)
+                if (rowCount(dst.get(), t.table) != t.saved + (madeHere(t.table) ? 1 : 0))
                     throw DbError(SQLITE_CORRUPT, QStringLiteral("the rebuilt file does not hold the rows saved in %1")
                                                       .arg(t.table));
         }
@@ -1124,11 +1313,19 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         if (!syncPath(rebuilt, false))
             throw DbError(SQLITE_IOERR, QStringLiteral("the rebuilt file could not be written to the disk"));
 
+        if (mendedConnection) {
+            mendedConnection.reset();
+            src = original;
+            removeDatabaseFile(mended);
+            mended.clear();
+        }
         aside = damagedNameFor(path);
         keepAside(src, path, aside);
         replaceAtomically(rebuilt, path);
         rebuilt.clear();
     } catch (const AppError& e) {
+        mendedConnection.reset();
+        removeDatabaseFile(mended);
         removeDatabaseFile(rebuilt);
         if (!aside.isEmpty())
             QFile::remove(aside);

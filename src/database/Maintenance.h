@@ -14,6 +14,7 @@ struct TableCount
     long saved = 0;   // rows copied into the rebuilt file
     long lost = 0;    // rows that could not be read
     long aside = 0;   // rows read but kept in the table of salvaged rows instead of their place
+    bool unread = false;  // the table itself could not be found in the file: its rows are unknown
 };
 
 struct RepairResult
@@ -22,6 +23,7 @@ struct RepairResult
     QString damagedCopy;        // where the damaged original was kept aside
     QList<TableCount> tables;
     QStringList layoutProblems;  // how the file differed from a company file's layout
+    bool companyFromTemplate = false;  // no company row could be read: a new company's was put in
 };
 
 struct Leftovers

@@ -269,6 +269,110 @@ private slots:
         QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
     }
 
+    // One flipped byte in the text that defines a table leaves its rows on their pages: they
+    // are read by the table's definition as Tavrel writes it, and none is lost.
+    void damagedDefinitionKeepsTheRows_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("at");  // characters into the table's CREATE text
+        QTest::newRow("company details, in its name") << QStringLiteral("Company Details") << 20;
+        QTest::newRow("company details, in CREATE") << QStringLiteral("Company Details") << 3;
+        QTest::newRow("company details, in a type") << QStringLiteral("Company Details") << 60;
+        QTest::newRow("invoices, in its name") << QStringLiteral("Invoices") << 15;
+        QTest::newRow("invoice lines, in a column") << QStringLiteral("Invoice Details") << 50;
+    }
+
+    void damagedDefinitionKeepsTheRows()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, at);
+        const QString path = sampleCopy();
+        const auto original = dump(path);
+        QStringList create;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = ?"), create, {table}));
+        const qsizetype where = fileBytes(path).indexOf(create.value(0).mid(2).toUtf8());
+        QVERIFY(where > 0);
+        QVERIFY(writeBytes(path, QByteArray(1, char(fileBytes(path).at(where + at) ^ 0x04)), where + at));
+        QVERIFY(!openProblem(path).isEmpty());
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(!r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        auto after = dump(path);
+        auto before = original;
+        after.remove(QLatin1String(Schema::kMetaTable));
+        before.remove(QLatin1String(Schema::kMetaTable));
+        QCOMPARE(after, before);
+        for (const Maintenance::TableCount& t : r.tables) {
+            QVERIFY2(!t.unread && t.lost == 0 && t.aside == 0, qPrintable(t.table));
+            QCOMPARE(t.saved, long(original.value(t.table).size()));
+        }
+    }
+
+    // A rebuilt file needs the company's own row; when none can be read it gets the one a
+    // new company starts with (as in Template.tvl), with an address of its own and the next
+    // invoice number past those saved, and the result says so. A table not found at all is
+    // told as not read, never as "0 lost".
+    void companyRowIsMadeWhenNoneReads_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sound file without it") << QStringLiteral("deleted");
+        QTest::newRow("its page overwritten") << QStringLiteral("page");
+        QTest::newRow("its table's definition gone") << QStringLiteral("definition");
+    }
+
+    void companyRowIsMadeWhenNoneReads()
+    {
+        QFETCH(QString, how);
+        const QString path = sampleCopy();
+        const QString table = QStringLiteral("Company Details");
+        const auto original = dump(path);
+        if (how == QLatin1String("deleted")) {
+            writeSchemaChange(path, QStringLiteral("DELETE FROM [Company Details]"));
+        } else if (how == QLatin1String("page")) {
+            const int page = pageOf(path, table, QStringLiteral("leaf"));
+            QVERIFY(page > 1);
+            QVERIFY(writeBytes(path, QByteArray(pageSizeOf(path), char(0xA5)), qint64(page - 1) * pageSizeOf(path)));
+        } else {
+            writeSchemaChange(path, QStringLiteral("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE name = "
+                                                   "'Company Details'"));
+        }
+        RawDb tpl(Fixtures::templatePath());
+        QStringList templateRow;
+        QVERIFY(tpl.rows(QStringLiteral("SELECT CompanyName, SalesTaxRate FROM [Company Details]"), templateRow));
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        RawDb rebuilt(path);
+        QStringList company;
+        QVERIFY(rebuilt.rows(QStringLiteral("SELECT CompanyName, SalesTaxRate FROM [Company Details]"), company));
+        QCOMPARE(company, templateRow);
+        const qint64 address = rebuilt.number(QStringLiteral("SELECT AddressId FROM [Company Details]"));
+        QCOMPARE(rebuilt.number(QStringLiteral("SELECT count(*) FROM Customers WHERE ? IN (BillingAddressId, "
+                                               "ShippingAddressId)"),
+                                {address}),
+                 0);
+        QCOMPARE(rebuilt.number(QStringLiteral("SELECT count(*) FROM Addresses WHERE AddressID = ?"), {address}), 1);
+        QVERIFY(rebuilt.number(QStringLiteral("SELECT CAST(NextInvoiceNumber AS INTEGER) FROM [Company Details]"))
+                > rebuilt.number(QStringLiteral("SELECT CAST(max(InvoiceNumber) AS INTEGER) FROM Invoices")));
+        // The other tables come through whole.
+        auto after = dump(path);
+        for (const QString& other : {QStringLiteral("Customers"), QStringLiteral("Invoices"),
+                                     QStringLiteral("Invoice Details"), QStringLiteral("Payments")})
+            QCOMPARE(after.value(other), original.value(other));
+        for (const Maintenance::TableCount& t : r.tables) {
+            if (t.table == table)
+                QCOMPARE(t.unread, how == QLatin1String("definition"));
+            else
+                QVERIFY2(!t.unread && t.lost == 0, qPrintable(t.table));
+        }
+    }
+
     // Files SQLite itself finds sound or readable, but that Tavrel cannot or must not work
     // with, are rebuilt from the company layout with every row.
     void rebuiltIntoWhatTavrelOpens_data()
