@@ -270,6 +270,7 @@ bool isUnreadable(int rc)
     case SQLITE_MISMATCH:
     case SQLITE_RANGE:
     case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // a damaged schema: "no such collation sequence", "malformed"
         return true;
     default:
         return false;
@@ -788,6 +789,20 @@ qint64 bestKnownCount(sqlite3* src, const QString& table)
     return best;
 }
 
+// A file the repair cannot start on, told as an open tells it; but where an open would say
+// to use Brimlet's Repair, the repair says what it met instead.
+DbError refused(const DbError& e, const QString& path)
+{
+    const DbError told = OpenCheck::explain(e, path);
+    if (!told.description().contains(QLatin1String("Brimlet's Repair")))
+        return told;
+    return DbError(e.number(), QStringLiteral("Brimlet could not repair '%1': the file is damaged where it begins, "
+                                              "before any of the company's records, so nothing in it can be read. "
+                                              "Nothing was changed. If you have a backup copy of this company, put "
+                                              "it in the place of this file.")
+                                   .arg(path));
+}
+
 // True when the file carries the company format rows and `password` matches its verifier:
 // the checks of an ordinary open, for a file too damaged to be opened the ordinary way.
 bool isOurs(sqlite3* db, const QString& password)
@@ -1076,6 +1091,9 @@ void CompactDatabase(const QString& path, const QString& backup, const QString& 
         // A file refused at the open is told as Tavrel tells it: what is wrong, what to do.
         throw OpenCheck::explain(e, path);
     }
+    // A file Tavrel would refuse (damaged, or carrying triggers or views of whoever changed
+    // it) is refused here with the same words: a compaction would keep what is wrong with it.
+    OpenCheck::checkAtOpen(*source);
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         throw DbError(SQLITE_MISUSE, QStringLiteral("The backup copy cannot be the database itself."));
     requireWritableFolder(path, QStringLiteral("the compacted copy"));
@@ -1162,16 +1180,17 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         source = ws->OpenDatabase(path, false, !writable, connectFor(password));
         src = source->handle();
     } catch (const DbError& e) {
-        // A damaged schema comes back as "malformed" (damaged) or as a plain SQL error.
-        if ((e.number() & 0xff) != SQLITE_CORRUPT && e.number() != SQLITE_ERROR)
-            throw OpenCheck::explain(e, path);
+        // A damaged schema comes back as "malformed" (damaged) or as a plain SQL error; a
+        // file that is missing, in use, of another password or no company file is refused.
+        if (e.number() >= 3000 || !isUnreadable(int(e.number())) || (e.number() & 0xff) == SQLITE_NOTADB)
+            throw refused(e, path);
         // SQLite refuses outright a file shorter than its header says (a copy cut off
         // part-way); read as much of it as there is.
         salvage.emplace(path, SQLITE_OPEN_READONLY);
         src = salvage->get();
         Sql::exec(src, "PRAGMA writable_schema = ON");
         if (!isOurs(src, password))
-            throw DbError(e.number(), OpenCheck::explain(DbError(SQLITE_NOTADB, e.description()), path).description());
+            throw DbError(e.number(), refused(DbError(SQLITE_NOTADB, e.description()), path).description());
     }
     // The same connection reads everything, inside one read transaction that keeps other
     // programs from changing the file until the rebuilt one is in place.
@@ -1242,7 +1261,13 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             for (const QString& table : Schema::tables()) {
                 TableCount count;
                 count.table = table;
-                count.unread = !hasTable(src, table) || columnsOf(src, table).isEmpty();
+                try {
+                    count.unread = !hasTable(src, table) || columnsOf(src, table).isEmpty();
+                } catch (const DbError& e) {
+                    if (!isUnreadable(int(e.number())))
+                        throw;
+                    count.unread = true;  // the file's list of tables breaks off before it
+                }
                 if (!count.unread) {
                     QList<int> from;
                     QStringList to;
@@ -1329,6 +1354,13 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         removeDatabaseFile(rebuilt);
         if (!aside.isEmpty())
             QFile::remove(aside);
+        // The engine's own words about a damaged file say nothing a user can act on.
+        if (e.number() < 3000 && isUnreadable(int(e.number())) && !e.description().startsWith(QLatin1String("the rebuilt")))
+            throw DbError(e.number(), QStringLiteral("Brimlet could not repair '%1': a part of it that a rebuild must "
+                                                     "read is damaged too. The damaged file was left as it was. If "
+                                                     "you have a backup copy of this company, put it in the place of "
+                                                     "this file.")
+                                          .arg(path));
         QString what = QStringLiteral("Repairing '%1' failed: %2").arg(path, e.description());
         if (!what.endsWith(QLatin1Char('.')))
             what += QLatin1Char('.');

@@ -373,7 +373,8 @@ private slots:
         QTest::newRow("empty file") << int(Bad::Empty) << notOurs << notOurs << notOurs;
         QTest::newRow("truncated database") << int(Bad::Truncated) << "11 The company file 'company.tvl' is damaged."
                                             << rebuilt << "";
-        QTest::newRow("overwritten page") << int(Bad::OverwrittenPage) << "11 Compacting '%1' failed" << rebuilt
+        QTest::newRow("overwritten page") << int(Bad::OverwrittenPage) << "11 The company file 'company.tvl' is damaged."
+                                          << rebuilt
                                           << "";
         const QString password =
             QStringLiteral("3031 The company file 'company.tvl' was made with another database password");

@@ -373,6 +373,60 @@ private slots:
         }
     }
 
+    // Where the file's list of tables breaks off (a damaged pointer to its last entry), the
+    // tables still listed come through whole, and the one no longer listed is told as not
+    // read (never "0 lost"); the repair is not refused with the engine's words.
+    void tableListBreakingOffIsRepaired()
+    {
+        const QString path = sampleCopy();
+        const auto original = dump(path);
+        const qint64 entries = RawDb(path).number(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        QStringList last;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT name FROM sqlite_schema ORDER BY rowid DESC LIMIT 1"), last));
+        QCOMPARE(last, QStringList{QStringLiteral("t:Company Details")});
+        // The page header of page 1 starts after the 100 bytes of the file header; its cell
+        // pointers follow at 8 bytes in.
+        QVERIFY(writeBytes(path, QByteArray(2, char(0)), 100 + 8 + 2 * (entries - 1)));
+
+        Maintenance::RepairResult r;
+        try {
+            r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.description()));
+        }
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        const auto after = dump(path);
+        for (const Maintenance::TableCount& t : r.tables) {
+            QCOMPARE(t.unread, t.table == QLatin1String("Company Details"));
+            if (!t.unread && t.table != QLatin1String("Addresses"))
+                QCOMPARE(after.value(t.table), original.value(t.table));
+        }
+    }
+
+    // Compaction keeps whatever a file holds, so a file Tavrel refuses is refused here too,
+    // with the open's words, and left as it was.
+    void compactionRefusesWhatTavrelRefuses()
+    {
+        const QString path = sampleCopy();
+        writeSchemaChange(path, QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON Invoices BEGIN DELETE FROM "
+                                               "Customers; END"));
+        const QString problem = openProblem(path);
+        QVERIFY(!problem.isEmpty());
+        const QByteArray before = fileBytes(path);
+
+        try {
+            Maintenance::CompactDatabase(path, path + QStringLiteral("--"), PasswordVerifier::defaultPassword());
+            QFAIL("the compaction was done");
+        } catch (const DbError& e) {
+            QCOMPARE(e.description(), problem);
+        }
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("company.tvl")});
+    }
+
     // Files SQLite itself finds sound or readable, but that Tavrel cannot or must not work
     // with, are rebuilt from the company layout with every row.
     void rebuiltIntoWhatTavrelOpens_data()
