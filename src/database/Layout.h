@@ -1,6 +1,5 @@
 #pragma once
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +13,15 @@ namespace Layout {
 inline constexpr const char* kSalvageTable = "SalvagedRows";
 QString salvageTableSql();
 
-// Every table of the company layout with its CREATE statement as the program writes it.
-QList<QPair<QString, QString>> tableDefinitions();
+// A table of the company layout: its CREATE statement as the program writes it, and the
+// pages its rows start on in a file as the program makes it and as a compaction leaves it.
+struct TableDefinition
+{
+    QString name;
+    QString sql;
+    QList<int> rootPages;
+};
+QList<TableDefinition> tableDefinitions();
 
 // What differs from the company layout, one plain sentence each; empty when nothing does.
 // Throws DbError when the file's list of tables cannot be read.

@@ -858,14 +858,33 @@ struct SchemaRow
 {
     qint64 rowid = 0;
     QString type, name, table, sql;
+    int rootPage = 0;
 };
 
 struct DamagedDefinition
 {
-    qint64 rowid = 0;      // of the file's row in sqlite_schema
+    qint64 rowid = 0;      // of the file's row in sqlite_schema; -1 when the file lists none
     QString table;         // the company table it defines
     QString definition;    // as the program writes it
+    int rootPage = 0;
 };
+
+// True when page `page` of the file starts a table's tree (a leaf or an interior page of
+// rows), read through the connection's own file handle.
+bool isTablePage(sqlite3* db, int page)
+{
+    sqlite3_file* file = nullptr;
+    if (page < 2 || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return false;
+    Sql::Statement size(db, QStringLiteral("PRAGMA page_size"));
+    if (!size.step())
+        return false;
+    unsigned char kind = 0;
+    if (file->pMethods->xRead(file, &kind, 1, sqlite3_int64(page - 1) * sqlite3_column_int64(size.get(), 0)) != SQLITE_OK)
+        return false;
+    return kind == 0x0D || kind == 0x05;
+}
 
 // How far a damaged definition is from the program's: the characters that differ, for
 // texts of one length (a flipped byte changes no length); otherwise out of reach.
@@ -882,17 +901,27 @@ int distance(const QString& a, const QString& b)
 // For each company table whose definition in the file is not the program's, the file's
 // row for it (found by its name, else its table's name, else the definition nearest the
 // program's) and the program's definition.
-QList<DamagedDefinition> damagedDefinitions(sqlite3* db)
+QList<DamagedDefinition> damagedDefinitions(sqlite3* db, QList<QPair<Layout::TableDefinition, int>>* roots = nullptr)
 {
+    // As much of the file's list of tables as reads: damage may cut it short.
     QList<SchemaRow> rows;
-    Sql::Statement list(db, QStringLiteral("SELECT rowid, type, name, tbl_name, sql FROM sqlite_schema"));
-    while (list.step())
-        rows.append({sqlite3_column_int64(list.get(), 0), text(list.get(), 1), text(list.get(), 2),
-                     text(list.get(), 3), text(list.get(), 4)});
-    const auto definitions = Layout::tableDefinitions();
+    try {
+        Sql::Statement list(db, QStringLiteral("SELECT rowid, type, name, tbl_name, sql, rootpage FROM sqlite_schema"));
+        while (list.step())
+            rows.append({sqlite3_column_int64(list.get(), 0), text(list.get(), 1), text(list.get(), 2),
+                         text(list.get(), 3), text(list.get(), 4), sqlite3_column_int(list.get(), 5)});
+    } catch (const DbError& e) {
+        if (!isUnreadable(int(e.number())))
+            throw;
+    }
+    QSet<int> claimed;
+    for (const SchemaRow& r : std::as_const(rows))
+        claimed.insert(r.rootPage);
     QSet<qint64> used;
     QList<DamagedDefinition> damaged;
-    for (const auto& [name, definition] : definitions) {
+    for (const Layout::TableDefinition& table : Layout::tableDefinitions()) {
+        const QString& name = table.name;
+        const QString& definition = table.sql;
         const SchemaRow* found = nullptr;
         const auto named = [&](QString SchemaRow::*field) {
             for (const SchemaRow& r : std::as_const(rows))
@@ -913,13 +942,33 @@ QList<DamagedDefinition> damagedDefinitions(sqlite3* db)
                 }
             }
         }
-        if (!found)
+        if (!found) {
+            // Not listed at all: its rows are looked for where a company file keeps them,
+            // on a page no listed object starts on.
+            for (int page : table.rootPages) {
+                if (!claimed.contains(page) && isTablePage(db, page)) {
+                    claimed.insert(page);
+                    damaged.append({-1, name, definition, page});
+                    if (roots)
+                        roots->append({table, page});
+                    break;
+                }
+            }
             continue;
+        }
         used.insert(found->rowid);
-        const bool readable = !columnsOf(db, name).isEmpty();
+        if (roots)
+            roots->append({table, found->rootPage});
+        bool readable = false;
+        try {
+            readable = !columnsOf(db, name).isEmpty();
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
         if (found->type != QLatin1String("table") || found->name != name || found->table != name
             || found->sql != definition || !readable)
-            damaged.append({found->rowid, name, definition});
+            damaged.append({found->rowid, name, definition, found->rootPage});
     }
     return damaged;
 }
@@ -936,17 +985,79 @@ QString copyWithDefinitions(sqlite3* src, const QString& path, const QList<Damag
         Sql::exec(fix.get(), "BEGIN");
         Sql::Statement put(fix.get(), QStringLiteral("UPDATE sqlite_schema SET type = 'table', name = ?, tbl_name = ?, "
                                                      "sql = ? WHERE rowid = ?"));
+        Sql::Statement add(fix.get(), QStringLiteral("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) "
+                                                     "VALUES ('table', ?, ?, ?, ?)"));
         for (const DamagedDefinition& d : damaged) {
-            put.reset();
-            put.bindAll({d.table, d.table, d.definition, d.rowid});
-            put.step();
+            Sql::Statement& statement = d.rowid < 0 ? add : put;
+            statement.reset();
+            statement.bindAll(d.rowid < 0 ? QVariantList{d.table, d.table, d.rootPage, d.definition}
+                                          : QVariantList{d.table, d.table, d.definition, d.rowid});
+            try {
+                statement.step();
+            } catch (const DbError& e) {
+                // The list itself may be too damaged to take this change; the others
+                // still help.
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
         }
         put = Sql::Statement();
+        add = Sql::Statement();
         Sql::exec(fix.get(), "COMMIT");
     } catch (...) {
         removeDatabaseFile(copy);
         throw;
     }
+    return copy;
+}
+
+// When the file's list of tables is itself too damaged to take a change, a copy of the
+// file gets a new first page instead: a list made afresh of the program's definitions of
+// the company tables, each pointing at the page its rows start on. Throws DbError.
+QString copyWithNewList(sqlite3* src, const QString& path, const QList<QPair<Layout::TableDefinition, int>>& roots)
+{
+    Sql::Statement sizes(src, QStringLiteral("PRAGMA page_size"));
+    const int pageSize = sizes.step() ? sqlite3_column_int(sizes.get(), 0) : 0;
+    const QString copy = freeNameBeside(path, QStringLiteral("rebuilding"));
+    const QString list = copy + QStringLiteral("-list");
+    try {
+        copyThroughConnection(src, copy);
+        {
+            Connection fresh(list, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            Sql::exec(fresh.get(), QStringLiteral("PRAGMA page_size = %1").arg(pageSize).toUtf8().constData());
+            Sql::exec(fresh.get(), "PRAGMA writable_schema = ON");
+            Sql::exec(fresh.get(), "BEGIN");
+            Sql::Statement add(fresh.get(), QStringLiteral("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, "
+                                                           "sql) VALUES ('table', ?, ?, ?, ?)"));
+            for (const auto& [table, root] : roots) {
+                add.reset();
+                add.bindAll({table.name, table.name, root, table.sql});
+                add.step();
+            }
+            add = Sql::Statement();
+            Sql::exec(fresh.get(), "COMMIT");
+        }
+        QFile listFile(list);
+        QFile copyFile(copy);
+        if (!listFile.open(QIODevice::ReadOnly) || !copyFile.open(QIODevice::ReadWrite))
+            throw DbError(SQLITE_CANTOPEN, QStringLiteral("cannot write a temporary file beside the database"));
+        QByteArray first = listFile.read(pageSize);
+        if (first.size() != pageSize)
+            throw DbError(SQLITE_CORRUPT, QStringLiteral("the list of tables could not be made afresh"));
+        // The header's page count is the copy's; its list of free pages is left empty, as
+        // the old one cannot be trusted.
+        const quint32 pages = quint32(copyFile.size() / pageSize);
+        for (int i = 0; i < 4; ++i)
+            first[28 + i] = char(pages >> (24 - 8 * i));
+        std::fill(first.begin() + 32, first.begin() + 40, char(0));
+        if (copyFile.write(first) != first.size())
+            throw DbError(SQLITE_FULL, QStringLiteral("cannot write a temporary file beside the database"));
+    } catch (...) {
+        removeDatabaseFile(list);
+        removeDatabaseFile(copy);
+        throw;
+    }
+    removeDatabaseFile(list);
     return copy;
 }
 
@@ -1234,18 +1345,42 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         rebuilt = freeNameBeside(path, QStringLiteral("rebuilding"));
         Schema::create(rebuilt, password);
         QList<DamagedDefinition> definitions;
+        QList<QPair<Layout::TableDefinition, int>> roots;
         try {
-            definitions = damagedDefinitions(src);
+            definitions = damagedDefinitions(src, &roots);
         } catch (const DbError& e) {
             if (!isUnreadable(int(e.number())))
                 throw;
         }
         if (!definitions.isEmpty()) {
-            mended = copyWithDefinitions(src, path, definitions);
-            mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
-            src = mendedConnection->get();
-            Sql::exec(src, "PRAGMA writable_schema = ON");
-            Sql::exec(src, "BEGIN");
+            try {
+                mended = copyWithDefinitions(src, path, definitions);
+                mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
+                Sql::exec(mendedConnection->get(), "PRAGMA writable_schema = ON");
+                Sql::exec(mendedConnection->get(), "BEGIN");
+                src = mendedConnection->get();
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+                mendedConnection.reset();
+                removeDatabaseFile(mended);
+                mended.clear();
+            }
+            if (!mendedConnection) {
+                // A list of tables too damaged to take the definitions gets a new one.
+                try {
+                    mended = copyWithNewList(src, path, roots);
+                    mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
+                    Sql::exec(mendedConnection->get(), "BEGIN");
+                    src = mendedConnection->get();
+                } catch (const DbError& e) {
+                    if (!isUnreadable(int(e.number())))
+                        throw;
+                    mendedConnection.reset();
+                    removeDatabaseFile(mended);
+                    mended.clear();  // the file is read as it is
+                }
+            }
         }
         {
             Connection dst(rebuilt, SQLITE_OPEN_READWRITE);

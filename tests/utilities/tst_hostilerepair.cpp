@@ -313,14 +313,14 @@ private slots:
 
     // A rebuilt file needs the company's own row; when none can be read it gets the one a
     // new company starts with (as in Template.tvl), with an address of its own and the next
-    // invoice number past those saved, and the result says so. A table not found at all is
-    // told as not read, never as "0 lost".
+    // invoice number past those saved, and the result says so. A table found neither in the
+    // list of tables nor where a company file keeps it is told as not read, never as "0 lost".
     void companyRowIsMadeWhenNoneReads_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("sound file without it") << QStringLiteral("deleted");
         QTest::newRow("its page overwritten") << QStringLiteral("page");
-        QTest::newRow("its table's definition gone") << QStringLiteral("definition");
+        QTest::newRow("its table's definition and page gone") << QStringLiteral("definition");
     }
 
     void companyRowIsMadeWhenNoneReads()
@@ -331,13 +331,13 @@ private slots:
         const auto original = dump(path);
         if (how == QLatin1String("deleted")) {
             writeSchemaChange(path, QStringLiteral("DELETE FROM [Company Details]"));
-        } else if (how == QLatin1String("page")) {
+        } else {
             const int page = pageOf(path, table, QStringLiteral("leaf"));
             QVERIFY(page > 1);
+            if (how == QLatin1String("definition"))
+                writeSchemaChange(path, QStringLiteral("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE "
+                                                       "name = 'Company Details'"));
             QVERIFY(writeBytes(path, QByteArray(pageSizeOf(path), char(0xA5)), qint64(page - 1) * pageSizeOf(path)));
-        } else {
-            writeSchemaChange(path, QStringLiteral("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE name = "
-                                                   "'Company Details'"));
         }
         RawDb tpl(Fixtures::templatePath());
         QStringList templateRow;
@@ -373,20 +373,33 @@ private slots:
         }
     }
 
-    // Where the file's list of tables breaks off (a damaged pointer to its last entry), the
-    // tables still listed come through whole, and the one no longer listed is told as not
-    // read (never "0 lost"); the repair is not refused with the engine's words.
+    // Where the file's list of tables breaks off (a damaged pointer to one of its entries),
+    // the tables no longer listed are still found where a company file keeps them, as made
+    // and as compacted, and come through whole; the repair is not refused with the engine's
+    // words.
+    void tableListBreakingOffIsRepaired_data()
+    {
+        QTest::addColumn<bool>("compacted");
+        QTest::addColumn<bool>("half");  // the pointer half-way down the list, else the last one
+        QTest::newRow("last entry") << false << false;
+        QTest::newRow("half the list") << false << true;
+        QTest::newRow("half the list of a compacted file") << true << true;
+    }
+
     void tableListBreakingOffIsRepaired()
     {
+        QFETCH(bool, compacted);
+        QFETCH(bool, half);
         const QString path = sampleCopy();
+        if (compacted)
+            Maintenance::CompactDatabase(path, path + QStringLiteral("--"), PasswordVerifier::defaultPassword());
         const auto original = dump(path);
         const qint64 entries = RawDb(path).number(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
-        QStringList last;
-        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT name FROM sqlite_schema ORDER BY rowid DESC LIMIT 1"), last));
-        QCOMPARE(last, QStringList{QStringLiteral("t:Company Details")});
+        QVERIFY(entries > 10);
         // The page header of page 1 starts after the 100 bytes of the file header; its cell
         // pointers follow at 8 bytes in.
-        QVERIFY(writeBytes(path, QByteArray(2, char(0)), 100 + 8 + 2 * (entries - 1)));
+        QVERIFY(writeBytes(path, QByteArray(2, char(0)), 100 + 8 + 2 * (half ? entries / 2 : entries - 1)));
+        QVERIFY(!openProblem(path).isEmpty());
 
         Maintenance::RepairResult r;
         try {
@@ -396,14 +409,15 @@ private slots:
         }
 
         QVERIFY(r.wasDamaged);
-        QVERIFY(r.companyFromTemplate);
+        QVERIFY(!r.companyFromTemplate);
         QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
-        const auto after = dump(path);
-        for (const Maintenance::TableCount& t : r.tables) {
-            QCOMPARE(t.unread, t.table == QLatin1String("Company Details"));
-            if (!t.unread && t.table != QLatin1String("Addresses"))
-                QCOMPARE(after.value(t.table), original.value(t.table));
-        }
+        auto after = dump(path);
+        auto before = original;
+        after.remove(QLatin1String(Schema::kMetaTable));
+        before.remove(QLatin1String(Schema::kMetaTable));
+        QCOMPARE(after, before);
+        for (const Maintenance::TableCount& t : r.tables)
+            QVERIFY2(!t.unread && t.lost == 0, qPrintable(t.table));
     }
 
     // Compaction keeps whatever a file holds, so a file Tavrel refuses is refused here too,
