@@ -329,7 +329,13 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
             return true;
         }
         if (!opened.hasCompanyDetails) {
-            ErrorReport(QStringLiteral("Cant find company data"));
+            // The words Tavrel has always shown, then which file and what to do about it.
+            ErrorReport(QStringLiteral("Cant find company data")
+                        + QStringLiteral("\n\nThe company file %1 holds no company details (name, address, tax rate, "
+                                         "next invoice number), so Tavrel cannot work with it. Use Brimlet's Repair on "
+                                         "it: the repaired file gets the details a new company starts with, which you "
+                                         "can then change in Company Details.")
+                              .arg(QDir::toNativeSeparators(DBPath)));
             noDatabaseUnlessOpen();
             return false;
         }

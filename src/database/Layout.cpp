@@ -12,6 +12,7 @@ struct Object
     QString type;
     QString table;
     QString sql;  // white space folded, lower case: SQLite names are not case-sensitive
+    QString text; // as written
 };
 
 QString folded(const QString& sql)
@@ -38,7 +39,7 @@ QHash<QString, Object> objectsOf(sqlite3* db)
         };
         const QString name = col(1);
         if (!isEngines(name))
-            objects.insert(name.toLower(), Object{name, col(0), col(2), folded(col(3))});
+            objects.insert(name.toLower(), Object{name, col(0), col(2), folded(col(3)), col(3)});
     }
     return objects;
 }
@@ -82,6 +83,37 @@ QString salvageTableSql()
                           "    RowValues TEXT\n"
                           ")")
         .arg(QLatin1String(kSalvageTable));
+}
+
+QList<TableDefinition> tableDefinitions()
+{
+    static const QList<TableDefinition> tables = [] {
+        // Made as the program makes a company file, then counted again as a compaction
+        // lays the pages out: every table (its key's index just after it), then the
+        // other indexes.
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+        QList<TableDefinition> made;
+        try {
+            Sql::exec(db, Schema::sql().toUtf8().constData());
+            Sql::Statement rows(db, QStringLiteral("SELECT type, name, sql, rootpage FROM sqlite_schema ORDER BY rowid"));
+            int compacted = 2;
+            while (rows.step()) {
+                const auto col = [&](int i) {
+                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), i)),
+                                             sqlite3_column_bytes(rows.get(), i));
+                };
+                if (col(0) == QLatin1String("table"))
+                    made.append({col(1), col(2), {sqlite3_column_int(rows.get(), 3), compacted++}});
+                else if (col(1).startsWith(QLatin1String("sqlite_autoindex_")))
+                    ++compacted;
+            }
+        } catch (const DbError&) {
+        }
+        sqlite3_close(db);
+        return made;
+    }();
+    return tables;
 }
 
 QStringList problems(sqlite3* db)

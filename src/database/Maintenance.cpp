@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "SqliteSupport.h"
 #include "Workspace.h"
+#include "platform/ProgramFolder.h"
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -269,6 +270,7 @@ bool isUnreadable(int rc)
     case SQLITE_MISMATCH:
     case SQLITE_RANGE:
     case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // a damaged schema: "no such collation sequence", "malformed"
         return true;
     default:
         return false;
@@ -363,12 +365,16 @@ QString jsonOf(const QStringList& columns, const Row& row)
 // Copies the rows of one table that can still be read into the rebuilt file, keeping their
 // rowids (so invoice lines still point at their invoices).
 //
-// First a plain scan, in the order the rows lie in the file: every row it returns before
-// the damage is taken. Then, if the damage stopped it, rows past the damage are looked for
-// in rowid order: a damaged stretch is stepped over by looking for the first rowid past it
-// that can be read again (widening steps, then halving ones). Every restart passes at least
-// one more row or ends the table, and the number of restarts is capped by the file's size,
-// so the work stays proportional to the file however its pages are scrambled.
+// First a plain scan, in the order the rows lie in the file. A row whose values cannot be
+// read stops it, but its key still can be: the scan is taken up again just past that row
+// (the engine skips rows by count without reading their values), and the row's readable
+// values are kept aside. Only damage to the pages themselves ends the plain scan; then rows
+// past the damage are looked for in rowid order: a damaged stretch is stepped over by
+// looking for the first rowid past it that can be read again (widening steps, then halving
+// ones). Every restart passes at least one more row or ends the table, and the number of
+// restarts is capped by the file's size, so the work stays proportional to the file however
+// its pages are scrambled. Last, every key the table's indexes still list and no scan
+// reached is looked up on its own.
 //
 // A damaged key may repeat the key of a sound row. Of two rows under one key, the one the
 // table's indexes list under that key keeps the place (the first one read when they cannot
@@ -395,6 +401,9 @@ public:
         m_replace = Sql::Statement(
             dst, QStringLiteral("INSERT OR REPLACE INTO %1 (rowid, %2) VALUES (?%3)").arg(name, list, marks));
         m_readBack = Sql::Statement(dst, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(list, name));
+        Sql::Statement null(dst, QStringLiteral("SELECT NULL"));
+        null.step();
+        m_null = std::make_unique<OwnedValue>(sqlite3_column_value(null.get(), 0));
     }
 
     void run()
@@ -402,6 +411,7 @@ public:
         if (plainScan())
             return;
         orderedScan();
+        lookUpIndexedKeys();
     }
 
     long saved() const { return long(m_placed.size()); }
@@ -412,16 +422,114 @@ private:
     // True when the scan reached the end of the table.
     bool plainScan()
     {
-        Sql::Statement scan(m_src, m_select);
-        int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW)
-            take(scan.get());
-        if (rc == SQLITE_DONE)
-            return true;
-        if (!isUnreadable(rc))
-            throw Sql::error(m_src, rc);
+        Sql::Statement scan(m_src, m_select + QStringLiteral(" LIMIT -1 OFFSET ?"));
+        const QString at = QStringLiteral("NOT INDEXED LIMIT 1 OFFSET ?");
+        qint64 passed = 0;  // rows of the scan behind it
+        for (qint64 restarts = 0; restarts < m_restartLimit; ++restarts) {
+            sqlite3_reset(scan.get());
+            sqlite3_bind_int64(scan.get(), 1, passed);
+            int rc;
+            while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
+                take(scan.get());
+                ++passed;
+            }
+            sqlite3_reset(scan.get());
+            if (rc == SQLITE_DONE)
+                return true;
+            if (!isUnreadable(rc))
+                throw Sql::error(m_src, rc);
+            const std::optional<qint64> key = keyOf(at, passed);
+            if (!key) {
+                ++m_stretches;  // the page itself is damaged
+                return false;
+            }
+            if (!takeWhatReads(*key, at, passed))
+                ++m_stretches;
+            ++passed;
+        }
         ++m_stretches;
         return false;
+    }
+
+    // The key of the row that `where` (bound to `value`) finds, when it can be read.
+    std::optional<qint64> keyOf(const QString& where, qint64 value)
+    {
+        try {
+            Sql::Statement key(m_src, QStringLiteral("SELECT rowid FROM %1 %2").arg(Sql::quoteIdentifier(m_table), where));
+            sqlite3_bind_int64(key.get(), 1, value);
+            if (key.step())
+                return sqlite3_column_int64(key.get(), 0);
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
+        return std::nullopt;
+    }
+
+    // A row that cannot be read whole: each of its values that still reads is kept, with
+    // the key, among the salvaged rows (those that do not read are left empty there), so
+    // the row is never put in its place with values nobody wrote. False when none reads.
+    bool takeWhatReads(qint64 rowid, const QString& where, qint64 value)
+    {
+        Row row;
+        bool any = false;
+        for (int at : std::as_const(m_picked)) {
+            sqlite3_value* read = nullptr;
+            Sql::Statement one;
+            try {
+                one = Sql::Statement(m_src, QStringLiteral("SELECT %1 FROM %2 %3")
+                                                .arg(Sql::quoteIdentifier(m_srcColumns.at(at)),
+                                                     Sql::quoteIdentifier(m_table), where));
+                sqlite3_bind_int64(one.get(), 1, value);
+                if (one.step())
+                    read = sqlite3_column_value(one.get(), 0);
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
+            any = any || read;
+            row.push_back(std::make_unique<OwnedValue>(read ? read : m_null->value));
+        }
+        if (!any)
+            return false;
+        keepAside(rowid, row);
+        return true;
+    }
+
+    // Keys the table's indexes list that no scan reached, each read on its own.
+    void lookUpIndexedKeys()
+    {
+        QList<qint64> keys;
+        for (const QString& index : indexes()) {
+            try {
+                Sql::Statement list(m_src, QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
+                                               .arg(Sql::quoteIdentifier(m_table), Sql::quoteIdentifier(index)));
+                int rc;
+                while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
+                    keys << sqlite3_column_int64(list.get(), 0);
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
+        }
+        const QString at = QStringLiteral("WHERE rowid = ?");
+        Sql::Statement lookup(m_src, m_select + QLatin1Char(' ') + at);
+        QSet<qint64> tried;
+        for (qint64 key : std::as_const(keys)) {
+            if (m_placed.contains(key) || m_asideKeys.contains(key) || tried.contains(key))
+                continue;
+            tried.insert(key);
+            sqlite3_reset(lookup.get());
+            sqlite3_bind_int64(lookup.get(), 1, key);
+            int rc;
+            while ((rc = sqlite3_step(lookup.get())) == SQLITE_ROW)
+                take(lookup.get());
+            sqlite3_reset(lookup.get());
+            if (rc != SQLITE_DONE && !isUnreadable(rc))
+                throw Sql::error(m_src, rc);
+            if (rc != SQLITE_DONE && keyOf(at, key))
+                takeWhatReads(key, at, key);
+        }
     }
 
     void orderedScan()
@@ -458,7 +566,10 @@ private:
             while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
                 const qint64 rowid = sqlite3_column_int64(scan.get(), 0);
                 take(scan.get());
-                if (rowid >= from && (!last || rowid > *last))
+                // Where the scan stood when the damage stopped it: the row read last, not
+                // the highest key read, which may be a damaged key far ahead of the rows
+                // still to come.
+                if (rowid >= from)
                     last = rowid;
             }
             sqlite3_reset(scan.get());
@@ -570,11 +681,10 @@ private:
         m_putAside.bindAll({m_table, rowid, jsonOf(m_dstColumns, row)});
         m_putAside.step();
         m_aside.insert({rowid, print});
+        m_asideKeys.insert(rowid);
     }
 
-    // How many of the table's indexes list this row under this rowid. A damaged key read
-    // with another row's values is listed by none of them.
-    int indexVotes(qint64 rowid, const Row& row)
+    const QStringList& indexes()
     {
         if (!m_indexesRead) {
             m_indexesRead = true;
@@ -586,8 +696,15 @@ private:
             } catch (const DbError&) {
             }
         }
+        return m_indexes;
+    }
+
+    // How many of the table's indexes list this row under this rowid. A damaged key read
+    // with another row's values is listed by none of them.
+    int indexVotes(qint64 rowid, const Row& row)
+    {
         int votes = 0;
-        for (const QString& index : std::as_const(m_indexes)) {
+        for (const QString& index : indexes()) {
             try {
                 Sql::Statement info(m_src, QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 "
                                                           "ORDER BY seqno"));
@@ -638,6 +755,8 @@ private:
     Sql::Statement m_insert, m_replace, m_readBack, m_putAside;
     QHash<qint64, quint64> m_placed;
     QSet<QPair<qint64, quint64>> m_aside;
+    QSet<qint64> m_asideKeys;
+    std::unique_ptr<OwnedValue> m_null;  // an SQL NULL, for a value that does not read
     QStringList m_indexes;
     bool m_indexesRead = false;
     long m_stretches = 0;
@@ -668,6 +787,20 @@ qint64 bestKnownCount(sqlite3* src, const QString& table)
         }
     }
     return best;
+}
+
+// A file the repair cannot start on, told as an open tells it; but where an open would say
+// to use Brimlet's Repair, the repair says what it met instead.
+DbError refused(const DbError& e, const QString& path)
+{
+    const DbError told = OpenCheck::explain(e, path);
+    if (!told.description().contains(QLatin1String("Brimlet's Repair")))
+        return told;
+    return DbError(e.number(), QStringLiteral("Brimlet could not repair '%1': the file is damaged where it begins, "
+                                              "before any of the company's records, so nothing in it can be read. "
+                                              "Nothing was changed. If you have a backup copy of this company, put "
+                                              "it in the place of this file.")
+                                   .arg(path));
 }
 
 // True when the file carries the company format rows and `password` matches its verifier:
@@ -713,6 +846,275 @@ QString damagedNameFor(const QString& path)
     return name;
 }
 
+
+// ---- Damaged table definitions ----------------------------------------------------------
+//
+// A table whose CREATE statement damage has garbled (so that the engine reads the table
+// under another name or shape, or not at all) still has its rows where its root page says.
+// They are read from a copy of the file in which the company tables' definitions are put
+// back as the program writes them; the damaged original itself is never written.
+
+struct SchemaRow
+{
+    qint64 rowid = 0;
+    QString type, name, table, sql;
+    int rootPage = 0;
+};
+
+struct DamagedDefinition
+{
+    qint64 rowid = 0;      // of the file's row in sqlite_schema; -1 when the file lists none
+    QString table;         // the company table it defines
+    QString definition;    // as the program writes it
+    int rootPage = 0;
+};
+
+// True when page `page` of the file starts a table's tree (a leaf or an interior page of
+// rows), read through the connection's own file handle.
+bool isTablePage(sqlite3* db, int page)
+{
+    sqlite3_file* file = nullptr;
+    if (page < 2 || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return false;
+    Sql::Statement size(db, QStringLiteral("PRAGMA page_size"));
+    if (!size.step())
+        return false;
+    unsigned char kind = 0;
+    if (file->pMethods->xRead(file, &kind, 1, sqlite3_int64(page - 1) * sqlite3_column_int64(size.get(), 0)) != SQLITE_OK)
+        return false;
+    return kind == 0x0D || kind == 0x05;
+}
+
+// How far a damaged definition is from the program's: the characters that differ, for
+// texts of one length (a flipped byte changes no length); otherwise out of reach.
+int distance(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<int>::max();
+    int d = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        d += a.at(i) != b.at(i);
+    return d;
+}
+
+// For each company table whose definition in the file is not the program's, the file's
+// row for it (found by its name, else its table's name, else the definition nearest the
+// program's) and the program's definition.
+QList<DamagedDefinition> damagedDefinitions(sqlite3* db, QList<QPair<Layout::TableDefinition, int>>* roots = nullptr)
+{
+    // As much of the file's list of tables as reads: damage may cut it short.
+    QList<SchemaRow> rows;
+    try {
+        Sql::Statement list(db, QStringLiteral("SELECT rowid, type, name, tbl_name, sql, rootpage FROM sqlite_schema"));
+        while (list.step())
+            rows.append({sqlite3_column_int64(list.get(), 0), text(list.get(), 1), text(list.get(), 2),
+                         text(list.get(), 3), text(list.get(), 4), sqlite3_column_int(list.get(), 5)});
+    } catch (const DbError& e) {
+        if (!isUnreadable(int(e.number())))
+            throw;
+    }
+    QSet<int> claimed;
+    for (const SchemaRow& r : std::as_const(rows))
+        claimed.insert(r.rootPage);
+    QSet<qint64> used;
+    QList<DamagedDefinition> damaged;
+    for (const Layout::TableDefinition& table : Layout::tableDefinitions()) {
+        const QString& name = table.name;
+        const QString& definition = table.sql;
+        const SchemaRow* found = nullptr;
+        const auto named = [&](QString SchemaRow::*field) {
+            for (const SchemaRow& r : std::as_const(rows))
+                if (!used.contains(r.rowid) && (r.*field).compare(name, Qt::CaseInsensitive) == 0)
+                    return &r;
+            return static_cast<const SchemaRow*>(nullptr);
+        };
+        found = named(&SchemaRow::name);
+        if (!found)
+            found = named(&SchemaRow::table);
+        if (!found) {
+            int best = 16;  // a few flipped bytes, not another statement
+            for (const SchemaRow& r : std::as_const(rows)) {
+                const int d = distance(r.sql, definition);
+                if (!used.contains(r.rowid) && d < best) {
+                    best = d;
+                    found = &r;
+                }
+            }
+        }
+        if (!found) {
+            // Not listed at all: its rows are looked for where a company file keeps them,
+            // on a page no listed object starts on.
+            for (int page : table.rootPages) {
+                if (!claimed.contains(page) && isTablePage(db, page)) {
+                    claimed.insert(page);
+                    damaged.append({-1, name, definition, page});
+                    if (roots)
+                        roots->append({table, page});
+                    break;
+                }
+            }
+            continue;
+        }
+        used.insert(found->rowid);
+        if (roots)
+            roots->append({table, found->rootPage});
+        bool readable = false;
+        try {
+            readable = !columnsOf(db, name).isEmpty();
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
+        if (found->type != QLatin1String("table") || found->name != name || found->table != name
+            || found->sql != definition || !readable)
+            damaged.append({found->rowid, name, definition, found->rootPage});
+    }
+    return damaged;
+}
+
+// A copy of the file beside it with the program's definitions in the place of the damaged
+// ones. Throws DbError.
+QString copyWithDefinitions(sqlite3* src, const QString& path, const QList<DamagedDefinition>& damaged)
+{
+    const QString copy = freeNameBeside(path, QStringLiteral("rebuilding"));
+    try {
+        copyThroughConnection(src, copy);
+        Connection fix(copy, SQLITE_OPEN_READWRITE);
+        Sql::exec(fix.get(), "PRAGMA writable_schema = ON");
+        Sql::exec(fix.get(), "BEGIN");
+        Sql::Statement put(fix.get(), QStringLiteral("UPDATE sqlite_schema SET type = 'table', name = ?, tbl_name = ?, "
+                                                     "sql = ? WHERE rowid = ?"));
+        Sql::Statement add(fix.get(), QStringLiteral("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) "
+                                                     "VALUES ('table', ?, ?, ?, ?)"));
+        for (const DamagedDefinition& d : damaged) {
+            Sql::Statement& statement = d.rowid < 0 ? add : put;
+            statement.reset();
+            statement.bindAll(d.rowid < 0 ? QVariantList{d.table, d.table, d.rootPage, d.definition}
+                                          : QVariantList{d.table, d.table, d.definition, d.rowid});
+            try {
+                statement.step();
+            } catch (const DbError& e) {
+                // The list itself may be too damaged to take this change; the others
+                // still help.
+                if (!isUnreadable(int(e.number())))
+                    throw;
+            }
+        }
+        put = Sql::Statement();
+        add = Sql::Statement();
+        Sql::exec(fix.get(), "COMMIT");
+    } catch (...) {
+        removeDatabaseFile(copy);
+        throw;
+    }
+    return copy;
+}
+
+// When the file's list of tables is itself too damaged to take a change, a copy of the
+// file gets a new first page instead: a list made afresh of the program's definitions of
+// the company tables, each pointing at the page its rows start on. Throws DbError.
+QString copyWithNewList(sqlite3* src, const QString& path, const QList<QPair<Layout::TableDefinition, int>>& roots)
+{
+    Sql::Statement sizes(src, QStringLiteral("PRAGMA page_size"));
+    const int pageSize = sizes.step() ? sqlite3_column_int(sizes.get(), 0) : 0;
+    const QString copy = freeNameBeside(path, QStringLiteral("rebuilding"));
+    const QString list = copy + QStringLiteral("-list");
+    try {
+        copyThroughConnection(src, copy);
+        {
+            Connection fresh(list, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            Sql::exec(fresh.get(), QStringLiteral("PRAGMA page_size = %1").arg(pageSize).toUtf8().constData());
+            Sql::exec(fresh.get(), "PRAGMA writable_schema = ON");
+            Sql::exec(fresh.get(), "BEGIN");
+            Sql::Statement add(fresh.get(), QStringLiteral("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, "
+                                                           "sql) VALUES ('table', ?, ?, ?, ?)"));
+            for (const auto& [table, root] : roots) {
+                add.reset();
+                add.bindAll({table.name, table.name, root, table.sql});
+                add.step();
+            }
+            add = Sql::Statement();
+            Sql::exec(fresh.get(), "COMMIT");
+        }
+        QFile listFile(list);
+        QFile copyFile(copy);
+        if (!listFile.open(QIODevice::ReadOnly) || !copyFile.open(QIODevice::ReadWrite))
+            throw DbError(SQLITE_CANTOPEN, QStringLiteral("cannot write a temporary file beside the database"));
+        QByteArray first = listFile.read(pageSize);
+        if (first.size() != pageSize)
+            throw DbError(SQLITE_CORRUPT, QStringLiteral("the list of tables could not be made afresh"));
+        // The header's page count is the copy's; its list of free pages is left empty, as
+        // the old one cannot be trusted.
+        const quint32 pages = quint32(copyFile.size() / pageSize);
+        for (int i = 0; i < 4; ++i)
+            first[28 + i] = char(pages >> (24 - 8 * i));
+        std::fill(first.begin() + 32, first.begin() + 40, char(0));
+        if (copyFile.write(first) != first.size())
+            throw DbError(SQLITE_FULL, QStringLiteral("cannot write a temporary file beside the database"));
+    } catch (...) {
+        removeDatabaseFile(list);
+        removeDatabaseFile(copy);
+        throw;
+    }
+    removeDatabaseFile(list);
+    return copy;
+}
+
+// A rebuilt file without a company row gets the one a new company starts with (that of
+// Template.tvl, with an address row of its own and the next invoice number past the
+// invoices saved). False when the template cannot be read.
+bool putTemplateCompany(sqlite3* dst)
+{
+    const QString templatePath = ProgramFolder::installedFile(QStringLiteral("Template.tvl"));
+    if (!QFileInfo(templatePath).isFile())
+        return false;
+    try {
+        Connection tpl(templatePath, SQLITE_OPEN_READONLY);
+        Sql::Statement company(tpl.get(), QStringLiteral("SELECT * FROM [Company Details] LIMIT 1"));
+        if (!company.step())
+            return false;
+        const auto copyRow = [&](sqlite3_stmt* from, const QString& table, const QHash<QString, qint64>& instead) {
+            QStringList names, marks;
+            for (int i = 0; i < sqlite3_column_count(from); ++i) {
+                names << Sql::quoteIdentifier(QString::fromUtf8(sqlite3_column_name(from, i)));
+                marks << QStringLiteral("?");
+            }
+            Sql::Statement put(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(Sql::quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                             marks.join(QStringLiteral(", "))));
+            for (int i = 0; i < sqlite3_column_count(from); ++i) {
+                const auto other = instead.constFind(QString::fromUtf8(sqlite3_column_name(from, i)).toLower());
+                if (other != instead.cend())
+                    sqlite3_bind_int64(put.get(), i + 1, other.value());
+                else
+                    sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from, i));
+            }
+            put.step();
+        };
+        Sql::Statement templateIds(tpl.get(), QStringLiteral("SELECT AddressId, NextInvoiceNumber FROM [Company Details] "
+                                                             "LIMIT 1"));
+        templateIds.step();
+        const qint64 templateAddress = sqlite3_column_int64(templateIds.get(), 0);
+        const qint64 templateNumber = sqlite3_column_int64(templateIds.get(), 1);
+        Sql::Statement next(dst, QStringLiteral("SELECT (SELECT coalesce(max(AddressID), 0) + 1 FROM Addresses), "
+                                                "(SELECT coalesce(max(InvoiceNumber), 0) + 1 FROM Invoices)"));
+        next.step();
+        const qint64 address = sqlite3_column_int64(next.get(), 0);
+        const qint64 number = sqlite3_column_int64(next.get(), 1);
+        Sql::Statement templateAddressRow(tpl.get(), QStringLiteral("SELECT * FROM Addresses WHERE AddressID = ?"));
+        templateAddressRow.bindAll({templateAddress});
+        if (templateAddressRow.step())
+            copyRow(templateAddressRow.get(), QStringLiteral("Addresses"), {{QStringLiteral("addressid"), address}});
+        QHash<QString, qint64> instead{{QStringLiteral("addressid"), address}};
+        if (templateNumber < number)
+            instead.insert(QStringLiteral("nextinvoicenumber"), number);
+        copyRow(company.get(), QStringLiteral("Company Details"), instead);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
 }
 
 namespace Maintenance {
@@ -726,8 +1128,12 @@ Leftovers CleanLeftovers(const QString& path)
         found.backup = backup;
         found.backupTime = QFileInfo(backup).lastModified();
     }
+    // A purge writes its backup copy as "<name>.before-purge-<time>.tvl.part" (with the
+    // engine's journal beside it) and renames it only once it is whole.
+    const QString purgeCopy = file.completeBaseName() + QStringLiteral(".before-purge-*.tvl.part");
     const QStringList temporary = file.dir().entryList(
-        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*")},
+        {file.fileName() + QStringLiteral(".compacting-*"), file.fileName() + QStringLiteral(".rebuilding-*"),
+         purgeCopy, purgeCopy + QStringLiteral("-journal")},
         QDir::Files | QDir::Hidden | QDir::System);
     if (temporary.isEmpty())
         return found;
@@ -752,7 +1158,8 @@ QString describeLeftovers(const Leftovers& found, const QString& path)
 {
     QStringList said;
     if (!found.removed.isEmpty())
-        said << QStringLiteral("Temporary files left by a compaction or repair that did not finish were removed:\n")
+        said << QStringLiteral("Temporary files left by a compaction, repair or purge that did not finish were "
+                              "removed:\n")
                     + found.removed.join(QLatin1Char('\n'));
     if (!found.backup.isEmpty())
         said << QStringLiteral("A backup copy made before compacting %1 was kept: %2, written %3. If %1 does not "
@@ -795,6 +1202,9 @@ void CompactDatabase(const QString& path, const QString& backup, const QString& 
         // A file refused at the open is told as Tavrel tells it: what is wrong, what to do.
         throw OpenCheck::explain(e, path);
     }
+    // A file Tavrel would refuse (damaged, or carrying triggers or views of whoever changed
+    // it) is refused here with the same words: a compaction would keep what is wrong with it.
+    OpenCheck::checkAtOpen(*source);
     if (QFileInfo(backup).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
         throw DbError(SQLITE_MISUSE, QStringLiteral("The backup copy cannot be the database itself."));
     requireWritableFolder(path, QStringLiteral("the compacted copy"));
@@ -881,15 +1291,17 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         source = ws->OpenDatabase(path, false, !writable, connectFor(password));
         src = source->handle();
     } catch (const DbError& e) {
-        if ((e.number() & 0xff) != SQLITE_CORRUPT)
-            throw OpenCheck::explain(e, path);
+        // A damaged schema comes back as "malformed" (damaged) or as a plain SQL error; a
+        // file that is missing, in use, of another password or no company file is refused.
+        if (e.number() >= 3000 || !isUnreadable(int(e.number())) || (e.number() & 0xff) == SQLITE_NOTADB)
+            throw refused(e, path);
         // SQLite refuses outright a file shorter than its header says (a copy cut off
         // part-way); read as much of it as there is.
         salvage.emplace(path, SQLITE_OPEN_READONLY);
         src = salvage->get();
         Sql::exec(src, "PRAGMA writable_schema = ON");
         if (!isOurs(src, password))
-            throw DbError(e.number(), OpenCheck::explain(DbError(SQLITE_NOTADB, e.description()), path).description());
+            throw DbError(e.number(), refused(DbError(SQLITE_NOTADB, e.description()), path).description());
     }
     // The same connection reads everything, inside one read transaction that keeps other
     // programs from changing the file until the rebuilt one is in place.
@@ -903,6 +1315,11 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         // carry code (triggers, views) of whoever made it: it is rebuilt as well.
         result.layoutProblems = Layout::problems(src);
         damaged = damaged || !result.layoutProblems.isEmpty();
+        // Tavrel cannot work without the company's own row; a rebuild gives it one.
+        if (!damaged && rowCount(src, QStringLiteral("Company Details")) == 0) {
+            result.layoutProblems << QStringLiteral("it holds no company details");
+            damaged = true;
+        }
     } catch (const DbError& e) {
         // So damaged that the check itself stops.
         if (!isUnreadable(int(e.number())))
@@ -921,9 +1338,50 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
 
     QString rebuilt;
     QString aside;
+    QString mended;  // the copy with the program's table definitions, when one was needed
+    std::optional<Connection> mendedConnection;
+    sqlite3* const original = src;
     try {
         rebuilt = freeNameBeside(path, QStringLiteral("rebuilding"));
         Schema::create(rebuilt, password);
+        QList<DamagedDefinition> definitions;
+        QList<QPair<Layout::TableDefinition, int>> roots;
+        try {
+            definitions = damagedDefinitions(src, &roots);
+        } catch (const DbError& e) {
+            if (!isUnreadable(int(e.number())))
+                throw;
+        }
+        if (!definitions.isEmpty()) {
+            try {
+                mended = copyWithDefinitions(src, path, definitions);
+                mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
+                Sql::exec(mendedConnection->get(), "PRAGMA writable_schema = ON");
+                Sql::exec(mendedConnection->get(), "BEGIN");
+                src = mendedConnection->get();
+            } catch (const DbError& e) {
+                if (!isUnreadable(int(e.number())))
+                    throw;
+                mendedConnection.reset();
+                removeDatabaseFile(mended);
+                mended.clear();
+            }
+            if (!mendedConnection) {
+                // A list of tables too damaged to take the definitions gets a new one.
+                try {
+                    mended = copyWithNewList(src, path, roots);
+                    mendedConnection.emplace(mended, SQLITE_OPEN_READONLY);
+                    Sql::exec(mendedConnection->get(), "BEGIN");
+                    src = mendedConnection->get();
+                } catch (const DbError& e) {
+                    if (!isUnreadable(int(e.number())))
+                        throw;
+                    mendedConnection.reset();
+                    removeDatabaseFile(mended);
+                    mended.clear();  // the file is read as it is
+                }
+            }
+        }
         {
             Connection dst(rebuilt, SQLITE_OPEN_READWRITE);
             // Invoice lines whose invoice was lost are kept all the same: they are data the
@@ -938,7 +1396,14 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             for (const QString& table : Schema::tables()) {
                 TableCount count;
                 count.table = table;
-                if (hasTable(src, table)) {
+                try {
+                    count.unread = !hasTable(src, table) || columnsOf(src, table).isEmpty();
+                } catch (const DbError& e) {
+                    if (!isUnreadable(int(e.number())))
+                        throw;
+                    count.unread = true;  // the file's list of tables breaks off before it
+                }
+                if (!count.unread) {
                     QList<int> from;
                     QStringList to;
                     const QStringList have = columnsOf(src, table);
@@ -984,6 +1449,8 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
                 if (!isUnreadable(int(e.number())))
                     throw;
             }
+            if (rowCount(dst.get(), QStringLiteral("Company Details")) == 0)
+                result.companyFromTemplate = putTemplateCompany(dst.get());
             Sql::exec(dst.get(), "COMMIT");
 
             QStringList problems = integrityProblems(dst.get());
@@ -991,8 +1458,12 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             if (!problems.isEmpty())
                 throw DbError(SQLITE_CORRUPT, QStringLiteral("the rebuilt file failed the integrity check (%1)")
                                                   .arg(problems.first()));
+            const auto madeHere = [&](const QString& table) {
+                return result.companyFromTemplate
+                       && (table == QLatin1String("Company Details") || table == QLatin1String("Addresses"));
+            };
             for (const TableCount& t : std::as_const(result.tables))
-                if (rowCount(dst.get(), t.table) != t.saved)
+                if (rowCount(dst.get(), t.table) != t.saved + (madeHere(t.table) ? 1 : 0))
                     throw DbError(SQLITE_CORRUPT, QStringLiteral("the rebuilt file does not hold the rows saved in %1")
                                                       .arg(t.table));
         }
@@ -1002,14 +1473,29 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
         if (!syncPath(rebuilt, false))
             throw DbError(SQLITE_IOERR, QStringLiteral("the rebuilt file could not be written to the disk"));
 
+        if (mendedConnection) {
+            mendedConnection.reset();
+            src = original;
+            removeDatabaseFile(mended);
+            mended.clear();
+        }
         aside = damagedNameFor(path);
         keepAside(src, path, aside);
         replaceAtomically(rebuilt, path);
         rebuilt.clear();
     } catch (const AppError& e) {
+        mendedConnection.reset();
+        removeDatabaseFile(mended);
         removeDatabaseFile(rebuilt);
         if (!aside.isEmpty())
             QFile::remove(aside);
+        // The engine's own words about a damaged file say nothing a user can act on.
+        if (e.number() < 3000 && isUnreadable(int(e.number())) && !e.description().startsWith(QLatin1String("the rebuilt")))
+            throw DbError(e.number(), QStringLiteral("Brimlet could not repair '%1': a part of it that a rebuild must "
+                                                     "read is damaged too. The damaged file was left as it was. If "
+                                                     "you have a backup copy of this company, put it in the place of "
+                                                     "this file.")
+                                          .arg(path));
         QString what = QStringLiteral("Repairing '%1' failed: %2").arg(path, e.description());
         if (!what.endsWith(QLatin1Char('.')))
             what += QLatin1Char('.');

@@ -14,6 +14,7 @@ struct TableCount
     long saved = 0;   // rows copied into the rebuilt file
     long lost = 0;    // rows that could not be read
     long aside = 0;   // rows read but kept in the table of salvaged rows instead of their place
+    bool unread = false;  // the table itself could not be found in the file: its rows are unknown
 };
 
 struct RepairResult
@@ -22,18 +23,20 @@ struct RepairResult
     QString damagedCopy;        // where the damaged original was kept aside
     QList<TableCount> tables;
     QStringList layoutProblems;  // how the file differed from a company file's layout
+    bool companyFromTemplate = false;  // no company row could be read: a new company's was put in
 };
 
 struct Leftovers
 {
-    QStringList removed;   // temporary files of a compaction or repair that was cut off
+    QStringList removed;   // temporary files of a compaction, repair or purge that was cut off
     QString backup;        // the copy a compaction makes first ("<path>--"), when one is there
     QDateTime backupTime;  // when that copy was last written
 };
 
-// Looks beside `path` for what an interrupted compaction or repair left: its temporary files
-// are removed, provided no other program has the file open (a compaction or repair running
-// now holds it); a backup copy is never removed, only reported.
+// Looks beside `path` for what an interrupted compaction, repair or purge left: their
+// temporary files (a purge's half-written backup copy among them) are removed, provided no
+// other program has the file open (such work running now holds it); a backup copy made
+// before compacting is never removed, only reported.
 Leftovers CleanLeftovers(const QString& path);
 // What the user is told of them: the temporary files removed, and a backup copy kept with
 // its date. Empty when there was nothing.

@@ -28,6 +28,11 @@ QString tableLines(const QList<Maintenance::TableCount>& tables)
 {
     QStringList lines;
     for (const Maintenance::TableCount& t : tables) {
+        if (t.unread) {
+            lines << QStringLiteral("%1: not found in the damaged file, so how many rows it held is not known")
+                         .arg(t.table);
+            continue;
+        }
         QString line = QStringLiteral("%1: %2 saved, %3 lost")
                            .arg(t.table, QLocale().toString(qlonglong(t.saved)), QLocale().toString(qlonglong(t.lost)));
         if (t.aside > 0)
@@ -88,6 +93,10 @@ Outcome Repair(const QString& path)
     if (!result.layoutProblems.isEmpty())
         why = QStringLiteral("It differed from a company file: ") + result.layoutProblems.join(QStringLiteral("; "))
               + QStringLiteral(".\n");
+    if (result.companyFromTemplate)
+        why += QStringLiteral("The company's own details could not be read, so the rebuilt file has those a new "
+                              "company starts with. Enter your company's details again in Tavrel (Company "
+                              "Details).\n");
     return {true, status,
             path + QStringLiteral(" was damaged and has been rebuilt.\n") + why
                 + QStringLiteral("The damaged original was kept as ") + result.damagedCopy

@@ -302,6 +302,7 @@ void FrmBrimlet::DatabaseSet(const QString& path)
     Initialize();
     SettingsStore::SaveSetting(kStartUp, kDbPath, DatabasePath);
     FormTitle();
+    LeftoversTell();
 }
 
 bool FrmBrimlet::DatabaseSelect()
@@ -319,7 +320,6 @@ bool FrmBrimlet::DatabaseSelect()
         if (chosen.isEmpty())
             return false;
         DatabaseSet(chosen);
-        LeftoversTell();
         return true;
     } catch (const AppError& e) {
         ErrorReport(errorText(e, " "));

@@ -39,7 +39,8 @@ public:
     bool DatabaseCompact();
     bool DatabaseRepair();
     void DatabaseReport();
-    // Makes `path` the selected database and remembers it, as a choice in the open dialog does.
+    // Makes `path` the selected database and remembers it, as a choice in the open dialog or
+    // a file named on the command line does; then clears what interrupted work left beside it.
     void DatabaseSet(const QString& path);
     // Removes what an interrupted compaction or repair left beside the selected file and
     // tells the user, with any backup copy kept and its date.

@@ -330,6 +330,12 @@ private slots:
         QVERIFY(!w.OpenCompanyDatabase(bad, false));
         QCOMPARE(msgs->shown.size(), 1);
         QVERIFY2(msgs->last().prompt.startsWith(expectedPrompt), qPrintable(msgs->last().prompt));
+        if (kind == QLatin1String("nocompany")) {
+            // After the long-standing words: which file, and what to do.
+            QVERIFY2(msgs->last().prompt.contains(QDir::toNativeSeparators(bad))
+                         && msgs->last().prompt.contains(QLatin1String("Brimlet's Repair")),
+                     qPrintable(msgs->last().prompt));
+        }
 
         // The good company is still the open one, and usable.
         QVERIFY(CompanyDb);
@@ -388,7 +394,8 @@ private slots:
         } else if (change == QLatin1String("none")) {
             CompanyDb->Execute(QStringLiteral("DELETE FROM [Company Details]"));
             QVERIFY(!w.OpenCompanyDatabase(a, false));
-            QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Cant find company data")});
+            QCOMPARE(msgs->prompts().size(), 1);
+            QVERIFY(msgs->prompts().first().startsWith(QStringLiteral("Cant find company data\n\nThe company file ")));
         } else {
             QVERIFY(!w.OpenCompanyDatabase(dir->filePath(QStringLiteral("gone.tvl")), false));
         }

@@ -5,7 +5,9 @@
 //   worse    - a refused repair that changed the file, or left files beside it;
 //              or a repair that reported success on a file that then does not open;
 //   lost     - rows a plain read of the damaged file returns that the repaired file holds
-//              neither in place nor in its table of salvaged rows.
+//              neither in place nor in its table of salvaged rows;
+//   unclear  - a refused repair whose message is the engine's text, or sends the user to
+//              the repair itself, or does not name the file.
 // A crash ends the run with the sanitizer's report; the last "case" line names the case.
 //
 // TAVREL_FUZZ_SEED (default 1) and TAVREL_FUZZ_CASES (default 50) choose the cases;
@@ -87,6 +89,16 @@ QByteArray damage(QByteArray bytes, QRandomGenerator& rng, QString& what)
     return bytes;
 }
 
+// A refusal names the file and says what to do, in words of its own: never the engine's
+// text, nor the advice to use the very repair that refused.
+bool toldPlainly(const QString& message)
+{
+    for (const char* engine : {"malformed", "no such", "disk image", "Use Brimlet's Repair"})
+        if (message.contains(QLatin1String(engine)))
+            return false;
+    return message.contains(QLatin1String("company.tvl"));
+}
+
 bool opens(const QString& path, QString* why = nullptr)
 {
     try {
@@ -122,13 +134,14 @@ int main(int argc, char* argv[])
     std::signal(SIGALRM, onAlarm);
     QRandomGenerator rng(seed ? seed : 1);
 
-    int refusedAtOpen = 0, openedSound = 0, repaired = 0, repairRefused = 0, worse = 0;
+    int refusedAtOpen = 0, openedSound = 0, repaired = 0, repairRefused = 0, worse = 0, unclear = 0;
     long lost = 0, aside = 0;
     for (int c = 0; c < cases; ++c) {
         g_case = c;
         ::alarm(unsigned(limit));
         const int worseBefore = worse;
         const long lostBefore = lost;
+        const int unclearBefore = unclear;
         QString what = QStringLiteral("cut at %1").arg(c * cutStep);
         const QByteArray bytes = cutStep > 0 ? sample.left(c * cutStep) : damage(sample, rng, what);
         QTemporaryDir dir;
@@ -159,6 +172,10 @@ int main(int argc, char* argv[])
                 std::printf("case %d (%s): lost %s\n", c, qPrintable(what), qPrintable(g));
         } catch (const DbError& e) {
             ++repairRefused;
+            if (!toldPlainly(e.description())) {
+                ++unclear;
+                std::printf("case %d (%s): refused with %s\n", c, qPrintable(what), qPrintable(e.description()));
+            }
             if (fileBytes(path) != bytes || folderEntries(dir.path()) != QStringList{QStringLiteral("company.tvl")}) {
                 ++worse;
                 std::printf("case %d (%s): refused (%s), but the folder changed\n", c, qPrintable(what),
@@ -166,12 +183,13 @@ int main(int argc, char* argv[])
             }
         }
         ::alarm(0);
-        if (!keep.isEmpty() && (worse != worseBefore || lost != lostBefore))
+        if (!keep.isEmpty() && (worse != worseBefore || lost != lostBefore || unclear != unclearBefore))
             QFile(Fixtures::writeFile(dir, QStringLiteral("damaged"), bytes))
                 .copy(QStringLiteral("%1/case-%2.tvl").arg(keep).arg(c));
     }
-    std::printf("seed %u: %d cases, 0 crashes, 0 hangs, %d made worse, %ld rows lost; "
+    std::printf("seed %u: %d cases, 0 crashes, 0 hangs, %d made worse, %ld rows lost, %d refusals unclear; "
                 "%d opened as sound, %d refused at open, %d repaired (%ld rows kept aside), %d not repairable\n",
-                seed ? seed : 1, cases, worse, lost, openedSound, refusedAtOpen, repaired, aside, repairRefused);
-    return worse == 0 && lost == 0 ? 0 : 1;
+                seed ? seed : 1, cases, worse, lost, unclear, openedSound, refusedAtOpen, repaired, aside,
+                repairRefused);
+    return worse == 0 && lost == 0 && unclear == 0 ? 0 : 1;
 }

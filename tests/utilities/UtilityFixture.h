@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <cmath>
@@ -126,8 +127,9 @@ inline QMap<QString, QStringList> dump(const QString& path)
     return all;
 }
 
-// The rows of every company table a plain scan returns before it meets any damage, as
-// another tool reading the file would see them. Where damage to the table's definition has
+// The rows of every company table that plain reads return, as another tool reading the
+// file would see them: a scan up to the first damage it meets, then each key the table's
+// indexes list that the scan did not reach, read on its own. Where damage to the table's definition has
 // made its key an ordinary column, that column reads NULL; it stands for the row's key.
 // Where it has split a column in two, the rows read one value more than they hold: a NULL
 // past the columns of a company table, which is left out.
@@ -145,7 +147,25 @@ inline QMap<QString, QStringList> plainRead(const QString& path)
         const int width = 1 + sqlite3_column_count(stmt);
         sqlite3_finalize(stmt);
         QStringList rows;
-        db.rows(QStringLiteral("SELECT rowid, * FROM %1").arg(quoted(table)), rows);
+        db.rows(QStringLiteral("SELECT rowid, * FROM %1 NOT INDEXED").arg(quoted(table)), rows);
+        QSet<QString> seen;
+        for (const QString& row : std::as_const(rows))
+            seen.insert(row.section(QLatin1Char('|'), 0, 0));
+        QStringList indexes;
+        db.rows(QStringLiteral("SELECT name FROM pragma_index_list(?)"), indexes, {table});
+        for (const QString& index : std::as_const(indexes)) {
+            QStringList keys;
+            db.rows(QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2").arg(quoted(table), quoted(index.mid(2))), keys);
+            for (const QString& key : std::as_const(keys)) {
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                QStringList one;
+                db.rows(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(quoted(table)), one,
+                        {key.mid(2).toLongLong()});
+                rows << one;
+            }
+        }
         for (QString& row : rows) {
             QStringList values = row.split(QLatin1Char('|'));
             while (values.size() > width && values.last() == QLatin1String("null"))

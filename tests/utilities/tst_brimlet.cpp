@@ -223,6 +223,37 @@ private slots:
         QCOMPARE(fileBytes(path), company);
     }
 
+    // A file named on the command line is looked at as one chosen in the open dialog: what
+    // a compaction or a purge that was cut off left beside it goes, and the user is told.
+    void leftoversOfFileNamedAtStartGo_data()
+    {
+        QTest::addColumn<QStringList>("leftovers");
+        QTest::newRow("compaction") << QStringList{QStringLiteral("company.tvl.compacting-a1b2c3")};
+        QTest::newRow("purge's backup copy") << QStringList{QStringLiteral("company.before-purge-20260314-092653.tvl.part"),
+                                                          QStringLiteral("company.before-purge-20260314-092653.tvl.part-journal")};
+    }
+
+    void leftoversOfFileNamedAtStartGo()
+    {
+        QFETCH(QStringList, leftovers);
+        const QString path = sampleCopy();
+        const QByteArray company = fileBytes(path);
+        for (const QString& name : leftovers)
+            Fixtures::writeFile(*m_dir, name, "half a file");
+        auto w = window();
+        QVERIFY(m_msgs->shown.isEmpty());
+
+        // As the program's main does with the file on its command line.
+        w->DatabaseSet(path);
+
+        QCOMPARE(w->DatabasePath, path);
+        QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("company.tvl")});
+        QCOMPARE(m_msgs->shown.size(), 1);
+        for (const QString& name : leftovers)
+            QVERIFY2(m_msgs->last().prompt.contains(m_dir->filePath(name)), qPrintable(m_msgs->last().prompt));
+        QCOMPARE(fileBytes(path), company);
+    }
+
     void fileHeldByAnotherProgramIsLeftAlone_data()
     {
         QTest::addColumn<QString>("key");
@@ -342,7 +373,8 @@ private slots:
         QTest::newRow("empty file") << int(Bad::Empty) << notOurs << notOurs << notOurs;
         QTest::newRow("truncated database") << int(Bad::Truncated) << "11 The company file 'company.tvl' is damaged."
                                             << rebuilt << "";
-        QTest::newRow("overwritten page") << int(Bad::OverwrittenPage) << "11 Compacting '%1' failed" << rebuilt
+        QTest::newRow("overwritten page") << int(Bad::OverwrittenPage) << "11 The company file 'company.tvl' is damaged."
+                                          << rebuilt
                                           << "";
         const QString password =
             QStringLiteral("3031 The company file 'company.tvl' was made with another database password");

@@ -222,7 +222,7 @@ private slots:
             QTest::newRow(o + " not a database") << name << "text"
                                               << "3343 The file 'company.tvl' is not a Tavrel company file";
         }
-        QTest::newRow("--compact damaged") << "--compact" << "damaged" << "11 Compacting '%1' failed";
+        QTest::newRow("--compact damaged") << "--compact" << "damaged" << "11 The company file 'company.tvl' is damaged.";
     }
 
     void failuresChangeNothing()

@@ -12,6 +12,7 @@
 #include "database/Workspace.h"
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <optional>
 #include <QtTest>
 
@@ -197,6 +198,249 @@ private slots:
         QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
     }
 
+    // A row whose values no longer read stops a plain scan, yet the rows past it, and the
+    // row's own readable values, are still there; a damaged key may moreover carry a row far
+    // ahead of where the scan stands. None of it is lost, and what is kept aside is kept with
+    // the values that were read under its key.
+    void rowsPastDamagedRowAreSaved_data()
+    {
+        QTest::addColumn<bool>("keyMoved");
+        QTest::newRow("one row's values damaged") << false;
+        QTest::newRow("and an earlier row's key moved ahead") << true;
+    }
+
+    void rowsPastDamagedRowAreSaved()
+    {
+        QFETCH(bool, keyMoved);
+        const QString path = sampleCopy();
+        const QString table = QStringLiteral("Invoice Details");
+        const int pageSize = pageSizeOf(path);
+        const int page = pageOf(path, table, QStringLiteral("leaf"));
+        const int cells = int(RawDb(path).number(QStringLiteral("SELECT ncell FROM dbstat WHERE pageno = ?"), {page}));
+        QVERIFY2(cells > 40, "the sample's invoice lines no longer fill a page");
+        const auto original = dump(path);
+        QByteArray file = fileBytes(path);
+        RawDb raw(path);
+        const auto invoiceOf = [&](qint64 rowid) {
+            return raw.number(QStringLiteral("SELECT InvoiceId FROM \"Invoice Details\" WHERE rowid = ?"), {rowid});
+        };
+
+        // The last value of a row near the end of the page claims more bytes than the row has.
+        const CellKey hurt = cellKey(file, page, pageSize, cells * 9 / 10);
+        const qint64 header = hurt.offset + hurt.length;
+        const qint64 lastType = header + static_cast<unsigned char>(file.at(header)) - 1;
+        QVERIFY(hurt.length == 1 && static_cast<unsigned char>(file.at(lastType)) < 10);
+        QVERIFY(writeBytes(path, QByteArray(1, char(6)), lastType));
+        QMap<qint64, qint64> expectedAside{{hurt.rowid, invoiceOf(hurt.rowid)}};
+        QSet<qint64> notInPlace{hurt.rowid};
+        if (keyMoved) {
+            // An earlier row now carries a key of the next page's rows.
+            const CellKey moved = cellKey(file, page, pageSize, cells * 6 / 10);
+            const qint64 ahead = cells + 25;
+            QVERIFY(moved.length == 1 && ahead < 128 && invoiceOf(ahead) != invoiceOf(moved.rowid));
+            QVERIFY(writeBytes(path, QByteArray(1, char(ahead)), moved.offset));
+            expectedAside.insert(ahead, invoiceOf(moved.rowid));
+            notInPlace.insert(moved.rowid);
+        }
+        const auto readable = plainRead(path);
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        const QStringList gone = rowsLost(readable, path);
+        QVERIFY2(gone.isEmpty(), qPrintable(gone.join(QLatin1Char('\n'))));
+        for (const Maintenance::TableCount& t : r.tables)
+            QVERIFY2(t.lost == 0, qPrintable(t.table));
+        // Every other row is in its place as it was.
+        const QStringList after = dump(path).value(table);
+        for (const QString& row : original.value(table)) {
+            if (!notInPlace.contains(row.section(QLatin1Char('|'), 0, 0).mid(2).toLongLong()))
+                QVERIFY2(after.contains(row), qPrintable(row));
+        }
+        QCOMPARE(after.size(), original.value(table).size() - notInPlace.size());
+        QStringList aside;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT RowKey, json_extract(RowValues, '$.InvoiceId') FROM "
+                                                "SalvagedRows ORDER BY RowKey"),
+                                 aside));
+        QStringList expected;
+        for (auto it = expectedAside.cbegin(); it != expectedAside.cend(); ++it)
+            expected << QStringLiteral("i:%1|i:%2").arg(it.key()).arg(it.value());
+        QCOMPARE(aside, expected);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+    }
+
+    // One flipped byte in the text that defines a table leaves its rows on their pages: they
+    // are read by the table's definition as Tavrel writes it, and none is lost.
+    void damagedDefinitionKeepsTheRows_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("at");  // characters into the table's CREATE text
+        QTest::newRow("company details, in its name") << QStringLiteral("Company Details") << 20;
+        QTest::newRow("company details, in CREATE") << QStringLiteral("Company Details") << 3;
+        QTest::newRow("company details, in a type") << QStringLiteral("Company Details") << 60;
+        QTest::newRow("invoices, in its name") << QStringLiteral("Invoices") << 15;
+        QTest::newRow("invoice lines, in a column") << QStringLiteral("Invoice Details") << 50;
+    }
+
+    void damagedDefinitionKeepsTheRows()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, at);
+        const QString path = sampleCopy();
+        const auto original = dump(path);
+        QStringList create;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = ?"), create, {table}));
+        const qsizetype where = fileBytes(path).indexOf(create.value(0).mid(2).toUtf8());
+        QVERIFY(where > 0);
+        QVERIFY(writeBytes(path, QByteArray(1, char(fileBytes(path).at(where + at) ^ 0x04)), where + at));
+        QVERIFY(!openProblem(path).isEmpty());
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(!r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        auto after = dump(path);
+        auto before = original;
+        after.remove(QLatin1String(Schema::kMetaTable));
+        before.remove(QLatin1String(Schema::kMetaTable));
+        QCOMPARE(after, before);
+        for (const Maintenance::TableCount& t : r.tables) {
+            QVERIFY2(!t.unread && t.lost == 0 && t.aside == 0, qPrintable(t.table));
+            QCOMPARE(t.saved, long(original.value(t.table).size()));
+        }
+    }
+
+    // A rebuilt file needs the company's own row; when none can be read it gets the one a
+    // new company starts with (as in Template.tvl), with an address of its own and the next
+    // invoice number past those saved, and the result says so. A table found neither in the
+    // list of tables nor where a company file keeps it is told as not read, never as "0 lost".
+    void companyRowIsMadeWhenNoneReads_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sound file without it") << QStringLiteral("deleted");
+        QTest::newRow("its page overwritten") << QStringLiteral("page");
+        QTest::newRow("its table's definition and page gone") << QStringLiteral("definition");
+    }
+
+    void companyRowIsMadeWhenNoneReads()
+    {
+        QFETCH(QString, how);
+        const QString path = sampleCopy();
+        const QString table = QStringLiteral("Company Details");
+        const auto original = dump(path);
+        if (how == QLatin1String("deleted")) {
+            writeSchemaChange(path, QStringLiteral("DELETE FROM [Company Details]"));
+        } else {
+            const int page = pageOf(path, table, QStringLiteral("leaf"));
+            QVERIFY(page > 1);
+            if (how == QLatin1String("definition"))
+                writeSchemaChange(path, QStringLiteral("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE "
+                                                       "name = 'Company Details'"));
+            QVERIFY(writeBytes(path, QByteArray(pageSizeOf(path), char(0xA5)), qint64(page - 1) * pageSizeOf(path)));
+        }
+        RawDb tpl(Fixtures::templatePath());
+        QStringList templateRow;
+        QVERIFY(tpl.rows(QStringLiteral("SELECT CompanyName, SalesTaxRate FROM [Company Details]"), templateRow));
+
+        const Maintenance::RepairResult r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        RawDb rebuilt(path);
+        QStringList company;
+        QVERIFY(rebuilt.rows(QStringLiteral("SELECT CompanyName, SalesTaxRate FROM [Company Details]"), company));
+        QCOMPARE(company, templateRow);
+        const qint64 address = rebuilt.number(QStringLiteral("SELECT AddressId FROM [Company Details]"));
+        QCOMPARE(rebuilt.number(QStringLiteral("SELECT count(*) FROM Customers WHERE ? IN (BillingAddressId, "
+                                               "ShippingAddressId)"),
+                                {address}),
+                 0);
+        QCOMPARE(rebuilt.number(QStringLiteral("SELECT count(*) FROM Addresses WHERE AddressID = ?"), {address}), 1);
+        QVERIFY(rebuilt.number(QStringLiteral("SELECT CAST(NextInvoiceNumber AS INTEGER) FROM [Company Details]"))
+                > rebuilt.number(QStringLiteral("SELECT CAST(max(InvoiceNumber) AS INTEGER) FROM Invoices")));
+        // The other tables come through whole.
+        auto after = dump(path);
+        for (const QString& other : {QStringLiteral("Customers"), QStringLiteral("Invoices"),
+                                     QStringLiteral("Invoice Details"), QStringLiteral("Payments")})
+            QCOMPARE(after.value(other), original.value(other));
+        for (const Maintenance::TableCount& t : r.tables) {
+            if (t.table == table)
+                QCOMPARE(t.unread, how == QLatin1String("definition"));
+            else
+                QVERIFY2(!t.unread && t.lost == 0, qPrintable(t.table));
+        }
+    }
+
+    // Where the file's list of tables breaks off (a damaged pointer to one of its entries),
+    // the tables no longer listed are still found where a company file keeps them, as made
+    // and as compacted, and come through whole; the repair is not refused with the engine's
+    // words.
+    void tableListBreakingOffIsRepaired_data()
+    {
+        QTest::addColumn<bool>("compacted");
+        QTest::addColumn<bool>("half");  // the pointer half-way down the list, else the last one
+        QTest::newRow("last entry") << false << false;
+        QTest::newRow("half the list") << false << true;
+        QTest::newRow("half the list of a compacted file") << true << true;
+    }
+
+    void tableListBreakingOffIsRepaired()
+    {
+        QFETCH(bool, compacted);
+        QFETCH(bool, half);
+        const QString path = sampleCopy();
+        if (compacted)
+            Maintenance::CompactDatabase(path, path + QStringLiteral("--"), PasswordVerifier::defaultPassword());
+        const auto original = dump(path);
+        const qint64 entries = RawDb(path).number(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        QVERIFY(entries > 10);
+        // The page header of page 1 starts after the 100 bytes of the file header; its cell
+        // pointers follow at 8 bytes in.
+        QVERIFY(writeBytes(path, QByteArray(2, char(0)), 100 + 8 + 2 * (half ? entries / 2 : entries - 1)));
+        QVERIFY(!openProblem(path).isEmpty());
+
+        Maintenance::RepairResult r;
+        try {
+            r = Maintenance::RepairDatabase(path, PasswordVerifier::defaultPassword());
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(e.description()));
+        }
+
+        QVERIFY(r.wasDamaged);
+        QVERIFY(!r.companyFromTemplate);
+        QVERIFY2(openProblem(path).isEmpty(), qPrintable(openProblem(path)));
+        auto after = dump(path);
+        auto before = original;
+        after.remove(QLatin1String(Schema::kMetaTable));
+        before.remove(QLatin1String(Schema::kMetaTable));
+        QCOMPARE(after, before);
+        for (const Maintenance::TableCount& t : r.tables)
+            QVERIFY2(!t.unread && t.lost == 0, qPrintable(t.table));
+    }
+
+    // Compaction keeps whatever a file holds, so a file Tavrel refuses is refused here too,
+    // with the open's words, and left as it was.
+    void compactionRefusesWhatTavrelRefuses()
+    {
+        const QString path = sampleCopy();
+        writeSchemaChange(path, QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON Invoices BEGIN DELETE FROM "
+                                               "Customers; END"));
+        const QString problem = openProblem(path);
+        QVERIFY(!problem.isEmpty());
+        const QByteArray before = fileBytes(path);
+
+        try {
+            Maintenance::CompactDatabase(path, path + QStringLiteral("--"), PasswordVerifier::defaultPassword());
+            QFAIL("the compaction was done");
+        } catch (const DbError& e) {
+            QCOMPARE(e.description(), problem);
+        }
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("company.tvl")});
+    }
+
     // Files SQLite itself finds sound or readable, but that Tavrel cannot or must not work
     // with, are rebuilt from the company layout with every row.
     void rebuiltIntoWhatTavrelOpens_data()
@@ -262,7 +506,7 @@ private slots:
             QVERIFY2(t.lost == 0 && t.aside == 0, qPrintable(t.table));
     }
 
-    // What an interrupted compaction or repair left beside the file: its temporary files go,
+    // What an interrupted compaction, repair or purge left beside the file: its temporary files go,
     // unless the file is in use (that work may still be going on); a backup copy stays and
     // is reported with its date.
     void leftoversOfInterruptedWork_data()
@@ -278,9 +522,16 @@ private slots:
         const QString path = sampleCopy();
         const QByteArray company = fileBytes(path);
         QStringList temporary{path + QStringLiteral(".compacting-a1b2c3"), path + QStringLiteral(".rebuilding-d4e5f6"),
-                              path + QStringLiteral(".rebuilding-d4e5f6-journal")};
+                              path + QStringLiteral(".rebuilding-d4e5f6-journal"),
+                              m_dir->filePath(QStringLiteral("company.before-purge-20260314-092653.tvl.part")),
+                              m_dir->filePath(QStringLiteral("company.before-purge-20260314-092653.tvl.part-journal"))};
         for (const QString& t : std::as_const(temporary))
             QVERIFY(writeBytes(t, QByteArray("half a file"), 0));
+        // A purge's finished backup copy is the user's, as is another company's half-written one.
+        const QStringList kept{m_dir->filePath(QStringLiteral("company.before-purge-20260301-080000.tvl")),
+                               m_dir->filePath(QStringLiteral("other.before-purge-20260314-092653.tvl.part"))};
+        for (const QString& k : kept)
+            QVERIFY(writeBytes(k, company, 0));
         const QString backup = path + QStringLiteral("--");
         QVERIFY(writeBytes(backup, company, 0));
         const QDateTime written(QDate(2026, 3, 14), QTime(9, 26, 53));
@@ -304,6 +555,8 @@ private slots:
         QCOMPARE(removed, inUse ? QStringList() : temporary);
         for (const QString& t : std::as_const(temporary))
             QCOMPARE(QFileInfo::exists(t), inUse);
+        for (const QString& k : kept)
+            QCOMPARE(fileBytes(k), company);
         QCOMPARE(fileBytes(path), company);
         QCOMPARE(fileBytes(backup), company);
     }
