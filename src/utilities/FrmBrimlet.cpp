@@ -70,8 +70,14 @@ FrmBrimlet::FrmBrimlet(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Database Utilities"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/brimlet.svg")));
     openReport = [](const QString& file) {
-        if (!Processes::openInTextEditor(file))
-            throw AppError(53, QStringLiteral("No text editor could be started to show '%1'.").arg(file));
+        const QString cannot = QStringLiteral("No text editor could be started to show '%1'.").arg(file);
+        // The editor (or xdg-open) may fail after it started: that is told when it ends.
+        const auto ended = [cannot](bool succeeded, const QString& reason) {
+            if (!succeeded)
+                ErrorReport(errorText(AppError(53, cannot + QLatin1Char('\n') + reason), " : "));
+        };
+        if (!Processes::openInTextEditor(file, ended))
+            throw AppError(53, cannot);
     };
 
     TbToolBar = new QToolBar(QStringLiteral("Database tools"), this);

@@ -9,6 +9,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "platform/ProgramTestSupport.h"
 #include "platform/SettingsStore.h"
 #include "utilities/FrmBrimlet.h"
 #include <QAction>
@@ -500,6 +501,22 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, base);
         QCOMPARE(FrmBrimlet::GetBasename(path), base);
+    }
+
+    // The report is shown by the real opener: an editor that starts and then fails is told
+    // when it ends, not passed over.
+    void failingEditorIsTold()
+    {
+        ProgramTest::ScopedEnvironment env;
+        const QString failing = ProgramTest::script(*m_dir, QStringLiteral("failing-editor"), "exit 1");
+        env.set("VISUAL", failing);
+        FrmBrimlet w;
+        const QString report = m_dir->filePath(QStringLiteral("Brimle.txt"));
+        w.openReport(report);
+        QTRY_COMPARE(m_msgs->shown.size(), 1);
+        QVERIFY2(m_msgs->last().prompt.contains(QStringLiteral("No text editor could be started to show '%1'.").arg(report)),
+                 qPrintable(m_msgs->last().prompt));
+        QVERIFY(m_msgs->last().prompt.contains(QStringLiteral("exit code 1")));
     }
 
     void unknownToolbarKeyIsReported()
