@@ -2,11 +2,14 @@
 #include "AppInfo.h"
 #include "HelpService.h"
 #include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QWidget>
 
 namespace {
 class RealDialogs : public DialogService
@@ -59,6 +62,47 @@ private:
     }
 };
 
+// Puts the arrow over the hourglass while a modal window is shown, and takes it off when
+// that window hides or goes.
+class ModalArrow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow())
+            return false;
+        if (event->type() == QEvent::Show) {
+            const QCursor* shown = QApplication::overrideCursor();
+            if (w->isModal() && !m_asking.contains(w) && shown
+                && (shown->shape() == Qt::WaitCursor || shown->shape() == Qt::BusyCursor)) {
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+                m_asking.append(w);
+                connect(w, &QObject::destroyed, this, [this](QObject* gone) { done(gone); });
+            }
+        } else {
+            done(w);
+        }
+        return false;
+    }
+
+private:
+    void done(QObject* w)
+    {
+        if (m_asking.removeOne(w)) {
+            disconnect(w, &QObject::destroyed, this, nullptr);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+    QList<QObject*> m_asking;   // the modal windows shown over the hourglass
+};
+
 RealDialogs& realDialogs()
 {
     static RealDialogs dialogs;
@@ -72,6 +116,15 @@ QString nextAnswer(ScriptedDialogs& d, const FileDialogRequest& request)
     d.requests.append(request);
     return d.answers.isEmpty() ? QString() : d.answers.dequeue();
 }
+}
+
+void arrowOverModalDialogs()
+{
+    static QObject* watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new ModalArrow(qApp);
+    qApp->installEventFilter(watcher);
 }
 
 DialogService& dialogService()

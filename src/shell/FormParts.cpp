@@ -2,6 +2,7 @@
 #include "DamagedCompany.h"
 #include <QPushButton>
 #include <QHBoxLayout>
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/ValueLabels.h"
 #include "Startup.h"
@@ -121,7 +122,12 @@ private:
 }
 
 namespace FormParts {
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::WaitCursor()
+{
+    // A dialog that asks meanwhile shows the arrow: the user is asked, nothing is busy.
+    arrowOverModalDialogs();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 QLabel* valueLabel(QWidget* parent, const char* name, bool rightAligned)
