@@ -62,8 +62,10 @@ private:
     }
 };
 
-// Puts the arrow over the hourglass while a modal window is shown, and takes it off when
-// that window hides or goes.
+// Turns the hourglass into the arrow while a modal window is shown, and back when that
+// window hides or goes. The pointer is changed rather than stacked, so work that ends its
+// own hourglass meanwhile (the wait was only for loading the dialog) leaves the ordinary
+// pointer, not a stray arrow or hourglass.
 class ModalArrow : public QObject
 {
 public:
@@ -81,8 +83,8 @@ protected:
             const QCursor* shown = QApplication::overrideCursor();
             if (w->isModal() && !m_asking.contains(w) && shown
                 && (shown->shape() == Qt::WaitCursor || shown->shape() == Qt::BusyCursor)) {
-                QApplication::setOverrideCursor(Qt::ArrowCursor);
-                m_asking.append(w);
+                m_asking.append({w, shown->shape()});
+                QApplication::changeOverrideCursor(Qt::ArrowCursor);
                 connect(w, &QObject::destroyed, this, [this](QObject* gone) { done(gone); });
             }
         } else {
@@ -92,15 +94,27 @@ protected:
     }
 
 private:
+    struct Asking
+    {
+        QObject* window;
+        Qt::CursorShape before;
+        bool operator==(const QObject* w) const { return window == w; }
+    };
+
     void done(QObject* w)
     {
-        if (m_asking.removeOne(w)) {
-            disconnect(w, &QObject::destroyed, this, nullptr);
-            QApplication::restoreOverrideCursor();
-        }
+        const qsizetype at = m_asking.indexOf(w);
+        if (at < 0)
+            return;
+        const Qt::CursorShape before = m_asking.takeAt(at).before;
+        disconnect(w, &QObject::destroyed, this, nullptr);
+        // Only the arrow this put there: the work may have ended its hourglass meanwhile.
+        const QCursor* shown = QApplication::overrideCursor();
+        if (shown && shown->shape() == Qt::ArrowCursor)
+            QApplication::changeOverrideCursor(before);
     }
 
-    QList<QObject*> m_asking;   // the modal windows shown over the hourglass
+    QList<Asking> m_asking;   // the modal windows shown over the hourglass
 };
 
 RealDialogs& realDialogs()

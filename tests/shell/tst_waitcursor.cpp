@@ -59,6 +59,24 @@ private slots:
         QVERIFY(!pointerOverridden());
     }
 
+    // Work whose hourglass was only for loading the dialog ends it while the dialog is open:
+    // the ordinary pointer stays, during and after.
+    void hourglassEndedWhileTheDialogIsOpen()
+    {
+        {
+            FormParts::WaitCursor first;   // dialogs are watched from the first hourglass on
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QDialog asking;
+        asking.setWindowModality(Qt::ApplicationModal);
+        asking.show();
+        QCOMPARE(pointer(), Qt::ArrowCursor);
+        QApplication::restoreOverrideCursor();
+        QVERIFY(!pointerOverridden());
+        asking.hide();
+        QVERIFY(!pointerOverridden());
+    }
+
     // A dialog that asks from inside another, both over the hourglass.
     void nestedDialogs()
     {
