@@ -123,16 +123,7 @@ int Database::FieldSize(const QString& table, const QString& column)
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
         if (name.compare(wanted, Qt::CaseInsensitive) != 0)
             continue;
-        const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
-        if (Value::kindOfDeclType(type.constData()) != Value::Kind::Text)
-            return 0;
-        const qsizetype open = type.indexOf('(');
-        const qsizetype close = type.indexOf(')', open + 1);
-        if (open < 0 || close < 0)
-            return 0;
-        bool ok = false;
-        const int size = type.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
-        return ok && size > 0 ? size : 0;
+        return Value::textSizeOfDeclType(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
     }
     throw DbError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection."));
 }

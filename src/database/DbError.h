@@ -26,6 +26,7 @@ constexpr long TransactionState = 3034;    // "You tried to commit or rollback w
 constexpr long RecordDeleted = 3167;       // "Record is deleted." (by someone else, before Update)
 constexpr long DatabaseExists = 3204;      // "Database '<path>' already exists."
 constexpr long SaveHeld = 3046;            // "Could not save; the file is still being checked."
+constexpr long FieldTooSmall = 3163;       // "The field is too small to accept the amount of data ..."
 
 // True for the engine's numbers that mean the file itself is damaged (SQLITE_CORRUPT 11,
 // SQLITE_NOTADB 26).

@@ -63,6 +63,7 @@ struct Column
     QString table;   // table it comes from, empty for an expression
     QString origin;  // its name in that table
     Value::Kind kind = Value::Kind::Null;
+    int size = 0;           // the most characters of a text column, 0: no limit
     bool writable = false;  // a column of the base table
 };
 
@@ -244,6 +245,7 @@ struct Recordset::Impl
             col.table = fromUtf8(sqlite3_column_table_name(stmt, i));
             col.origin = fromUtf8(sqlite3_column_origin_name(stmt, i));
             col.kind = Value::kindOfDeclType(sqlite3_column_decltype(stmt, i));
+            col.size = Value::textSizeOfDeclType(sqlite3_column_decltype(stmt, i));
             const QString folded = col.name.toCaseFolded();
             if (i < visible && !byName.contains(folded))  // a bare name picks the first of its name
                 byName.insert(folded, i);
@@ -968,9 +970,19 @@ void Recordset::SetField(const QString& name, const QVariant& value)
     const int index = d->index(name);
     if (index < 0)
         itemNotFound();
-    if (!d->columns[std::size_t(index)].writable)
+    const Column& column = d->columns[std::size_t(index)];
+    if (!column.writable)
         throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. Field '%1' is not a column of table '%2'.")
                                            .arg(name, d->baseTable));
+    // No new text longer than its column is stored, whatever put it in the window: the last
+    // guard behind the boxes' limits. A text the row already holds is kept as it is.
+    if (column.size > 0 && value.typeId() == QMetaType::QString && value.toString().size() > column.size
+        && !(d->mode == Impl::Mode::Edit && d->currentRow()[index].toString() == value.toString()))
+        throw DbError(DbErr::FieldTooSmall,
+                      QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add "
+                                     "(at most %2 characters). Try inserting or pasting less data.")
+                          .arg(column.origin)
+                          .arg(column.size));
     d->buffer[std::size_t(index)] = value;
     d->dirty[std::size_t(index)] = true;
 }

@@ -90,6 +90,20 @@ QVariant asStored(sqlite3_stmt* stmt, int col, int type)
 
 }
 
+int textSizeOfDeclType(const char* declType)
+{
+    if (kindOfDeclType(declType) != Kind::Text)
+        return 0;
+    const QByteArray type(declType);
+    const qsizetype open = type.indexOf('(');
+    const qsizetype close = type.indexOf(')', open + 1);
+    if (open < 0 || close < 0)
+        return 0;
+    bool ok = false;
+    const int size = type.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && size > 0 ? size : 0;
+}
+
 Kind kindOfDeclType(const char* declType)
 {
     if (!declType || !*declType)

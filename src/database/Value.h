@@ -19,6 +19,9 @@ enum class Kind { Null, Integer, Real, Text, Boolean, Date, Blob };
 
 // The kind a declared column type maps to ("VARCHAR(30)" -> Text, "" -> Null meaning "as stored").
 Kind kindOfDeclType(const char* declType);
+// The most characters a text column holds by its declared type ("VARCHAR(50)" -> 50); 0
+// for a column of another kind or of no declared size.
+int textSizeOfDeclType(const char* declType);
 
 // Reads column `col` of the current row of `stmt` as the declared kind says.
 QVariant read(sqlite3_stmt* stmt, int col, Kind declared);

@@ -556,12 +556,12 @@ void FrmInvoices::ProductPick()
 
 void FrmInvoices::TxtInvoiceNumber_Change()
 {
-    // Only a number is a change worth saving. A box emptied or half typed is checked when
-    // it is left (TxtInvoiceNumber_Leave) or the invoice saved: a message now would take
-    // the keys typed next.
+    // Every edit is a change, a number typed over with a letter too: the window must not
+    // close without asking and drop what replaced the stored number. A box emptied or half
+    // typed is checked when it is left (TxtInvoiceNumber_Leave) or the invoice saved: a
+    // message now would take the keys typed next.
     try {
-        if (Formats::isNumber(TxtInvoiceNumber->text()))
-            ChangedSet(true);
+        ChangedSet(true);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV014"));
     }

@@ -2,11 +2,14 @@
 #include "AppInfo.h"
 #include "HelpService.h"
 #include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QWidget>
 
 namespace {
 class RealDialogs : public DialogService
@@ -59,6 +62,61 @@ private:
     }
 };
 
+// Turns the hourglass into the arrow while a modal window is shown, and back when that
+// window hides or goes. The pointer is changed rather than stacked, so work that ends its
+// own hourglass meanwhile (the wait was only for loading the dialog) leaves the ordinary
+// pointer, not a stray arrow or hourglass.
+class ModalArrow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow())
+            return false;
+        if (event->type() == QEvent::Show) {
+            const QCursor* shown = QApplication::overrideCursor();
+            if (w->isModal() && !m_asking.contains(w) && shown
+                && (shown->shape() == Qt::WaitCursor || shown->shape() == Qt::BusyCursor)) {
+                m_asking.append({w, shown->shape()});
+                QApplication::changeOverrideCursor(Qt::ArrowCursor);
+                connect(w, &QObject::destroyed, this, [this](QObject* gone) { done(gone); });
+            }
+        } else {
+            done(w);
+        }
+        return false;
+    }
+
+private:
+    struct Asking
+    {
+        QObject* window;
+        Qt::CursorShape before;
+        bool operator==(const QObject* w) const { return window == w; }
+    };
+
+    void done(QObject* w)
+    {
+        const qsizetype at = m_asking.indexOf(w);
+        if (at < 0)
+            return;
+        const Qt::CursorShape before = m_asking.takeAt(at).before;
+        disconnect(w, &QObject::destroyed, this, nullptr);
+        // Only the arrow this put there: the work may have ended its hourglass meanwhile.
+        const QCursor* shown = QApplication::overrideCursor();
+        if (shown && shown->shape() == Qt::ArrowCursor)
+            QApplication::changeOverrideCursor(before);
+    }
+
+    QList<Asking> m_asking;   // the modal windows shown over the hourglass
+};
+
 RealDialogs& realDialogs()
 {
     static RealDialogs dialogs;
@@ -72,6 +130,15 @@ QString nextAnswer(ScriptedDialogs& d, const FileDialogRequest& request)
     d.requests.append(request);
     return d.answers.isEmpty() ? QString() : d.answers.dequeue();
 }
+}
+
+void arrowOverModalDialogs()
+{
+    static QObject* watcher = nullptr;
+    if (watcher || !qApp)
+        return;
+    watcher = new ModalArrow(qApp);
+    qApp->installEventFilter(watcher);
 }
 
 DialogService& dialogService()

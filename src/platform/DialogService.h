@@ -42,3 +42,8 @@ public:
 
 // "Data Files (*.tvl)|*.tvl" -> "Data Files (*.tvl)"
 QString qtFilterFromPipes(const QString& pipes);
+
+// While the program shows the hourglass, a modal dialog or message box that asks the user
+// shows the ordinary pointer, and the hourglass comes back when it closes. Watches the
+// whole application from the first call on; later calls change nothing.
+void arrowOverModalDialogs();

@@ -90,6 +90,162 @@ QDate makeDate(int year, int month, int day)
     return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
 }
 
+// Marks that only steer the direction of text: right-to-left regions put them around
+// numbers and between the parts of a date. They carry nothing of what was written.
+bool isDirectionMark(char32_t c)
+{
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendCodePoint(QString& out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+// The text as the readers below take it: every decimal digit an ASCII one (the Arabic,
+// Persian, Bengali, Devanagari, Myanmar... digits some regions write), direction marks
+// left out, and the minus sign U+2212 as '-'.
+QString asciiForm(const QString& text)
+{
+    bool plain = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const uint u : text.toUcs4()) {
+        const char32_t c = u;
+        if (isDirectionMark(c))
+            continue;
+        if (QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0)
+            out += QChar(char16_t(u'0' + QChar::digitValue(c)));
+        else if (c == 0x2212)
+            out += QLatin1Char('-');
+        else
+            appendCodePoint(out, c);
+    }
+    return out;
+}
+
+char32_t codePointAt(const QString& text, qsizetype i)
+{
+    if (i >= text.size())
+        return 0;
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+}
+
+bool isWordChar(char32_t c)
+{
+    const QChar::Category cat = QChar::category(c);
+    return (cat >= QChar::Letter_Uppercase && cat <= QChar::Letter_Other)
+        || (cat >= QChar::Mark_NonSpacing && cat <= QChar::Mark_Enclosing);
+}
+
+// The digits of a number written the region's way ("1,234.5", "1.234,5", "1 234,5",
+// "12,34,567.5"), with ASCII digits, as plain C text ("1234.5"); empty when it is not one
+// number: group separators only between the digits of the whole part, in the region's
+// group sizes; one decimal point; an exponent may follow.
+QString plainNumber(const QString& core, const QLocale& loc)
+{
+    const QString point = asciiForm(loc.decimalPoint());
+    const QString group = asciiForm(loc.groupSeparator());
+    const bool spaceGroup = group.size() == 1 && group.at(0).isSpace();
+    // Where the region's point is no ASCII character, the one on the keyboard counts too.
+    const bool asciiPointToo = point != QLatin1String(".") && group != QLatin1String(".")
+        && (point.isEmpty() || point.at(0).unicode() >= 0x80);
+    QString out;
+    out.reserve(core.size());
+    QList<int> groups;   // digits in each group of the whole part, left to right
+    int run = 0;
+    bool inFraction = false;
+    qsizetype i = 0;
+    while (i < core.size()) {
+        const QChar c = core.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            out += c;
+            ++run;
+            ++i;
+        } else if (!inFraction && !point.isEmpty() && QStringView(core).mid(i).startsWith(point)) {
+            inFraction = true;
+            groups.append(run);
+            run = 0;
+            out += QLatin1Char('.');
+            i += point.size();
+        } else if (!inFraction && asciiPointToo && c == QLatin1Char('.')) {
+            inFraction = true;
+            groups.append(run);
+            run = 0;
+            out += QLatin1Char('.');
+            ++i;
+        } else if (!inFraction && run > 0
+                   && ((!group.isEmpty() && QStringView(core).mid(i).startsWith(group)) || (spaceGroup && c.isSpace()))) {
+            groups.append(run);
+            run = 0;
+            i += spaceGroup && c.isSpace() ? 1 : group.size();
+            if (i >= core.size() || !core.at(i).isDigit())
+                return QString();
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && !out.isEmpty() && out.back().isDigit()) {
+            // An exponent ends the number: a sign and digits, nothing more.
+            out += QLatin1Char('e');
+            ++i;
+            if (i < core.size() && (core.at(i) == QLatin1Char('-') || core.at(i) == QLatin1Char('+')))
+                out += core.at(i++);
+            const qsizetype digitsStart = i;
+            while (i < core.size() && core.at(i) >= QLatin1Char('0') && core.at(i) <= QLatin1Char('9'))
+                out += core.at(i++);
+            if (i == digitsStart || i != core.size())
+                return QString();
+            if (!inFraction)
+                groups.append(run);
+            run = -1;
+            break;
+        } else {
+            return QString();
+        }
+    }
+    if (run >= 0 && !inFraction)
+        groups.append(run);
+    if (out.isEmpty() || !(out.at(0).isDigit() || out.at(0) == QLatin1Char('.')))
+        return QString();
+    if (groups.size() > 1) {
+        // Grouped as the region groups: the last group of its size, those between of the
+        // size further left. The first may be longer: some regions leave the first
+        // thousands ungrouped (1234 567,89).
+        const QString sample = asciiForm(loc.toString(qint64(1234567890)));
+        QList<int> sizes;
+        int r = 0;
+        for (qsizetype k = sample.size() - 1; k >= 0; --k) {
+            if (sample.at(k).isDigit()) {
+                ++r;
+            } else if (r > 0) {
+                sizes.append(r);
+                r = 0;
+            }
+        }
+        const int last = sizes.value(0, 3);
+        const int other = sizes.value(1, last);
+        for (qsizetype g = groups.size() - 1; g >= 0; --g) {
+            const int want = g == groups.size() - 1 ? last : other;
+            if (g == 0 ? groups.at(g) < 1 : groups.at(g) != want)
+                return QString();
+        }
+    }
+    return out;
+}
+
 // The region's short date, e.g. "M/d/yy" or "dd.MM.yyyy": three numbers in the order of
 // the format, with the year as two or four digits.
 QDate parseShortDate(const QString& text, const QDate& today)
@@ -125,6 +281,160 @@ QDate parseShortDate(const QString& text, const QDate& today)
         }
     }
     return makeDate(year, month, day);
+}
+
+// The text compared as written: case, blanks and direction marks aside.
+QString comparable(const QString& text)
+{
+    return asciiForm(text).simplified().toCaseFolded();
+}
+
+// A date exactly as the region writes it in one of its own forms (short, long, narrow,
+// or one of those with the whole year), whatever its digits and names. A two-digit year
+// is taken as every date box takes it.
+QDate byRegionForm(const QString& text, const QDate& today)
+{
+    const QLocale locale;
+    const QString typed = comparable(text);
+    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
+        QString format = locale.dateFormat(type);
+        QString full = format;
+        if (!full.contains(QLatin1String("yyyy")))
+            full.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        for (const QString& f : {format, full}) {
+            const QDate d = locale.toDate(text, f);
+            // Only what the form writes: the reader alone lets a year of three digits pass.
+            if (!d.isValid() || comparable(locale.toString(d, f)) != typed)
+                continue;
+            if (!f.contains(QLatin1String("yyyy")) && f.contains(QLatin1String("yy")))
+                return makeDate(fullYear(QString::number(d.year() % 100).rightJustified(2, QLatin1Char('0')), today),
+                                d.month(), d.day());
+            return d;
+        }
+    }
+    return QDate();
+}
+
+// A date written with its month's name, in the orders regions use ("Dec 13, 2026",
+// "13 Dec 2026", "13. Dezember 2026", "2026 Dec 13"): the name in English or the region's
+// language, long or short; a weekday's name and the words the region's long form puts
+// between the parts may stand with it. Of the two numbers the day comes first, unless the
+// first has more than two digits.
+QDate byMonthName(const QString& text, const QDate& today)
+{
+    const QLocale locale;
+    struct Name
+    {
+        QString text;
+        int month;   // 0: a word that only accompanies a date; -1: one of the long form's own
+    };
+    QList<Name> names;
+    const auto add = [&names](const QString& name, int month) {
+        const QString n = asciiForm(name).trimmed();
+        if (!n.isEmpty()) {
+            names.append({n, month});
+            if (n.endsWith(QLatin1Char('.')))
+                names.append({n.chopped(1), month});
+        }
+    };
+    const QStringList& english = englishMonths();
+    for (int m = 1; m <= 12; ++m) {
+        add(english.at(m - 1), m);
+        add(english.at(m - 1).left(3), m);
+        for (const QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            add(locale.monthName(m, type), m);
+            add(locale.standaloneMonthName(m, type), m);
+        }
+    }
+    static const char* const englishDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                              "Friday", "Saturday", "Sunday"};
+    for (int d = 1; d <= 7; ++d) {
+        add(QString::fromLatin1(englishDays[d - 1]), 0);
+        add(QString::fromLatin1(englishDays[d - 1]).left(3), 0);
+        for (const QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            add(locale.dayName(d, type), 0);
+            add(locale.standaloneDayName(d, type), 0);
+        }
+    }
+    // The words of the region's long form between its parts ("de", "年", "月", "日").
+    const QString longForm = locale.dateFormat(QLocale::LongFormat);
+    bool literalsOfTheForm = false;
+    QString literal;
+    QString order;   // the order of day, month and year in the long form
+    for (qsizetype k = 0, quoted = 0; k <= longForm.size(); ++k) {
+        const QChar c = k < longForm.size() ? longForm.at(k) : QChar(u' ');
+        const bool pattern = !quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'));
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!pattern && isWordChar(c.unicode())) {
+            literal += c;
+            continue;
+        } else if (pattern && !order.contains(c)) {
+            order += c;
+        }
+        if (!literal.isEmpty()) {
+            add(literal, -1);
+            literal.clear();
+        }
+    }
+    // The longest name first, so "March" is not read as "Mar" and a rest.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const Name& a, const Name& b) { return a.text.size() > b.text.size(); });
+
+    const QString t = asciiForm(text);
+    QStringList numbers;
+    int month = 0;
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const char32_t c = codePointAt(t, i);
+        if (c >= '0' && c <= '9') {
+            qsizetype end = i;
+            while (end < t.size() && t.at(end).isDigit() && t.at(end).unicode() < 0x80)
+                ++end;
+            numbers.append(t.mid(i, end - i));
+            i = end;
+            continue;
+        }
+        if (!isWordChar(c)) {
+            i += QChar::requiresSurrogates(c) ? 2 : 1;
+            continue;
+        }
+        // A word: it must be one of the names, whole.
+        const Name* found = nullptr;
+        for (const Name& n : names) {
+            if (QStringView(t).mid(i, n.text.size()).compare(n.text, Qt::CaseInsensitive) == 0
+                && !isWordChar(codePointAt(t, i + n.text.size()))) {
+                found = &n;
+                break;
+            }
+        }
+        if (!found)
+            return QDate();
+        if (found->month > 0) {
+            if (month != 0)
+                return QDate();
+            month = found->month;
+        }
+        literalsOfTheForm = literalsOfTheForm || found->month < 0;
+        i += found->text.size();
+    }
+    // Three numbers marked as the long form marks them (2026年12月13日), in its order.
+    if (month == 0 && literalsOfTheForm && numbers.size() == 3 && order.size() == 3) {
+        const QString& y = numbers.at(order.indexOf(QLatin1Char('y')));
+        const QString& m = numbers.at(order.indexOf(QLatin1Char('M')));
+        const QString& d = numbers.at(order.indexOf(QLatin1Char('d')));
+        if (m.size() > 2 || d.size() > 2 || (y.size() != 2 && y.size() != 4))
+            return QDate();
+        return makeDate(fullYear(y, today), m.toInt(), d.toInt());
+    }
+    if (month == 0 || numbers.size() != 2)
+        return QDate();
+    const bool yearFirst = numbers.at(0).size() > 2;
+    const QString& day = numbers.at(yearFirst ? 1 : 0);
+    const QString& year = numbers.at(yearFirst ? 0 : 1);
+    if (day.size() > 2 || (year.size() != 2 && year.size() != 4))
+        return QDate();
+    return makeDate(fullYear(year, today), month, day.toInt());
 }
 }
 
@@ -310,9 +620,11 @@ QString plain(double value)
         return locale.toString(qint64(value));
     QString t = locale.toString(value, 'f', 10);
     const QString point = locale.decimalPoint();
+    // The region's own zero: not every region writes ASCII digits.
+    const QString zero = locale.zeroDigit();
     if (t.contains(point)) {
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
+        while (t.endsWith(zero))
+            t.chop(zero.size());
         if (t.endsWith(point))
             t.chop(point.size());
     }
@@ -322,12 +634,15 @@ QString plain(double value)
 QString price(double value)
 {
     const QString t = plain(value);
-    const QString point = QLocale().decimalPoint();
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString zero = locale.zeroDigit();
     const qsizetype at = t.indexOf(point);
     if (at < 0)
-        return t + point + QStringLiteral("00");
-    const qsizetype decimals = t.size() - at - point.size();
-    return decimals >= 2 ? t : t + QString(int(2 - decimals), QLatin1Char('0'));
+        return t + point + zero + zero;
+    // Decimals counted in digits, which may take two UTF-16 units each.
+    const qsizetype decimals = (t.size() - at - point.size()) / zero.size();
+    return decimals >= 2 ? t : t + zero.repeated(2 - decimals);
 }
 
 QString shortDate(const QDate& d)
@@ -376,14 +691,26 @@ double parseNumber(const QString& text, bool* ok)
     good = false;
 
     const QLocale loc;
-    const QStringList minus = {loc.negativeSign(), QStringLiteral("-")};
-    const QStringList plus = {loc.positiveSign(), QStringLiteral("+")};
-    const QStringList symbols = {loc.currencySymbol(QLocale::CurrencySymbol),
-                                 loc.currencySymbol(QLocale::CurrencyIsoCode), QStringLiteral("$")};
+    const auto marks = [](std::initializer_list<QString> list) {
+        QStringList out;
+        for (const QString& m : list) {
+            const QString a = asciiForm(m).trimmed();
+            if (!a.isEmpty() && !out.contains(a))
+                out.append(a);
+        }
+        // The longest first, so "US$" is not taken for "$" and a rest.
+        std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return out;
+    };
+    const QStringList minus = marks({loc.negativeSign(), QStringLiteral("-")});
+    const QStringList plus = marks({loc.positiveSign(), QStringLiteral("+")});
+    const QStringList symbols = marks({loc.currencySymbol(QLocale::CurrencySymbol),
+                                       loc.currencySymbol(QLocale::CurrencyIsoCode), QStringLiteral("$")});
 
     // Peel the marks around the digits: blanks, one currency sign, one sign or a pair of
-    // parentheses, in whatever order the region (or the user) puts them.
-    QString core = text.trimmed();
+    // parentheses, in whatever order the region (or the user) puts them. Digits of every
+    // script count, and the marks that only steer the writing direction are passed over.
+    QString core = asciiForm(text).trimmed();
     bool negative = false;
     bool signSeen = false;
     bool currencySeen = false;
@@ -406,9 +733,10 @@ double parseNumber(const QString& text, bool* ok)
         core = core.trimmed();
     }
 
-    if (core.isEmpty() || (!core.at(0).isDigit() && !core.startsWith(loc.decimalPoint())))
+    const QString number = plainNumber(core, loc);
+    if (number.isEmpty())
         return 0;
-    const double value = loc.toDouble(core, &good);
+    const double value = QLocale::c().toDouble(number, &good);
     if (!good || !std::isfinite(value)) {
         good = false;
         return 0;
@@ -428,23 +756,26 @@ QDate parseDate(const QString& text, const QDate& today)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDate();
+    const QString ascii = asciiForm(t);
 
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    QRegularExpressionMatch m = iso.match(t);
+    QRegularExpressionMatch m = iso.match(ascii);
     if (m.hasMatch())
         return makeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 
     static const QRegularExpression medium(
         QStringLiteral("^(\\d{1,2})[\\s\\-/]+([A-Za-z]{3,9})\\.?[\\s\\-/]+(\\d{2}|\\d{4})$"));
-    m = medium.match(t);
-    if (m.hasMatch()) {
-        const int month = englishMonth(m.captured(2));
-        if (month == 0)
-            return QDate();
-        return makeDate(fullYear(m.captured(3), today), month, m.captured(1).toInt());
-    }
+    m = medium.match(ascii);
+    // A month name that is not English may still be the region's own (below).
+    if (m.hasMatch() && englishMonth(m.captured(2)) != 0)
+        return makeDate(fullYear(m.captured(3), today), englishMonth(m.captured(2)), m.captured(1).toInt());
 
-    return parseShortDate(t, today);
+    QDate d = parseShortDate(ascii, today);
+    if (!d.isValid())
+        d = byRegionForm(t, today);
+    if (!d.isValid())
+        d = byMonthName(t, today);
+    return d;
 }
 
 QString fixedWidthText(const QString& text)

@@ -23,14 +23,18 @@ QString yesNo(bool value);           // "Yes"/"No"
 QString fixedWidthText(const QString& text);
 
 // A number typed or shown in the regional format: digit grouping, a currency sign before
-// or after, a leading or trailing minus, or parentheses for a negative. Blanks around are
-// ignored. ok is false for anything else (letters, empty text, two numbers).
+// or after, a leading or trailing minus, or parentheses for a negative; digits of the
+// region's script or ASCII ones. Blanks and direction marks around are ignored. ok is false
+// for anything else (letters, empty text, two numbers). Every amount the formats above
+// write reads back.
 double parseNumber(const QString& text, bool* ok);
 bool isNumber(const QString& text);
 
-// A date in the regional short form, the medium form (1-Mar-26, 01-Mar-2026) or ISO.
-// A two-digit year is the year ending in those digits from 80 years before today to 19
-// after it. Returns an invalid QDate for text that is no date, or an impossible one
-// (31/02/26).
+// A date in any form the region writes one (short, long, narrow), the medium forms with
+// the month's name in English or the region's language (1-Mar-26, Mar 1, 2026,
+// 1 March 2026), or ISO; digits of the region's script or ASCII ones. Every date the
+// formats above write reads back. A two-digit year is the year ending in those digits
+// from 80 years before today to 19 after it. Returns an invalid QDate for text that is no
+// date, or an impossible one (31/02/26).
 QDate parseDate(const QString& text, const QDate& today = QDate::currentDate());
 }

@@ -14,6 +14,11 @@ const QList<Preset>& presets()
     return list;
 }
 
+bool needsDates(long reportId)
+{
+    return reportId == PurgeReport;
+}
+
 bool isKnownCode(int code)
 {
     for (const Preset& p : presets()) {

@@ -10,6 +10,12 @@ namespace DateRange {
 enum Code { Custom = 0, MonthToDate = 1, LastMonth = 2, YearToDate = 3, LastYear = 4, ThisYear = 5,
             ThisMonth = 6, Today = 7, NoRange = -99 };
 
+// The report ids of the callers that keep their own choice: the two reports of the report
+// window and the purge of paid invoices.
+enum ReportId { InvoiceReport = 0, PaymentReport = 1, PurgeReport = 3 };
+// Whether the caller needs a first and a last date: the purge deletes only within a range.
+bool needsDates(long reportId);
+
 struct Preset
 {
     QString text;

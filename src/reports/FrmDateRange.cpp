@@ -42,6 +42,10 @@ FrmDateRange::FrmDateRange(QWidget* parent) : QDialog(parent)
         QHBoxLayout* row = FormParts::okCancelHelpRow(this);
         layout->addLayout(row);
         StandardButtonsSetup(this);
+        // The reading order: the presets, the two dates, then the button row.
+        setTabOrder(CboDateRange, txtDateFrom);
+        setTabOrder(txtDateFrom, txtDateTo);
+        setTabOrder(txtDateTo, findChild<QPushButton*>(QStringLiteral("CmdOk")));
 
         connect(CboDateRange, &QComboBox::currentIndexChanged, this, [this] { CboDateRange_Click(); });
         connect(findChild<QPushButton*>(QStringLiteral("CmdOk")), &QPushButton::clicked, this,
@@ -82,8 +86,9 @@ bool FrmDateRange::GetDateRange(QWidget* owner, long ReportID, const QString& Ti
             HelpService::setContext(this, HelpId);
         CustomDatesRead();
         AssignDateRange();
-        // The default button has the focus, so Enter answers with it.
-        chosen->setFocus();
+        // The user starts where the dialog reads from: the presets. Enter still answers
+        // with the default button, which the list leaves to the dialog.
+        CboDateRange->setFocus();
         // However the dialog closes, only OK accepts a period.
         DateRangeAccepted = exec() == QDialog::Accepted;
         return DateRangeAccepted;
@@ -159,6 +164,12 @@ bool FrmDateRange::DateBoxValidate(QLineEdit* box)
 void FrmDateRange::CmdOk_Click()
 {
     try {
+        if (m_code == DateRange::NoRange && DateRange::needsDates(m_reportId)) {
+            // Said here, while the dialog can still take the dates.
+            ErrorReport(QStringLiteral("Choose the first and the last date of the invoices to delete."));
+            CboDateRange->setFocus();
+            return;
+        }
         if (!DateBoxValidate(txtDateFrom) || !DateBoxValidate(txtDateTo))
             return;
         if (m_code != DateRange::NoRange

@@ -2,10 +2,13 @@
 #include "DamagedCompany.h"
 #include <QPushButton>
 #include <QHBoxLayout>
+#include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include "platform/ValueLabels.h"
 #include "Startup.h"
 #include "MainWindowBase.h"
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -70,6 +73,151 @@ private:
     QString m_before;   // the text before the edit being checked
 };
 
+// Assistive tools and on-screen keyboards change a box's text through its accessible
+// interface: they set the whole text, or insert, replace or delete a part. Qt's own
+// interface puts the new text in as the program does, so a box with an entry limit took
+// it whole. Here each of those changes is made as the user's own edit of the box (the part
+// selected and typed over), so the limit holds as for typed and pasted text, and the window
+// sees the edit as it sees typing.
+class LimitedBoxAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface
+{
+public:
+    explicit LimitedBoxAccessible(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText)
+    {
+        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+        addControllingSignal(QStringLiteral("returnPressed()"));
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // What the box shows: a hidden text (a password) is never read out.
+        if (t == QAccessible::Value && !box()->displayText().isEmpty())
+            return box()->displayText();
+        return QAccessibleWidget::text(t);
+    }
+
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t == QAccessible::Value)
+            edit(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = box()->isReadOnly();
+        s.editable = !box()->isReadOnly();
+        s.passwordEdit = box()->echoMode() != QLineEdit::Normal;
+        s.selectableText = true;
+        return s;
+    }
+
+    // The text interface: reading, the cursor and the selection.
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && box()->hasSelectedText()) {
+            *start = box()->selectionStart();
+            *end = box()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            box()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            box()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        return start > end ? QString() : box()->displayText().mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString shown = box()->displayText();
+        if (offset < 0 || offset >= shown.size())
+            return QRect();
+        const QFontMetrics fm(box()->font());
+        const QMargins margins = box()->textMargins();
+        const QRect area = box()->contentsRect().marginsRemoved(margins);
+        const int x = area.left() + fm.horizontalAdvance(shown.left(offset));
+        const int top = area.top() + (area.height() - fm.height()) / 2;
+        const QRect r(x, top, fm.horizontalAdvance(shown.at(offset)), fm.height());
+        return QRect(box()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int start, int end) override
+    {
+        box()->setCursorPosition(end);
+        box()->setCursorPosition(start);
+    }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return QString();
+    }
+
+    // The editable text interface: each change is an edit of the user's.
+    void deleteText(int start, int end) override { edit(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { edit(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override { edit(start, end, text); }
+
+private:
+    QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
+
+    void edit(int start, int end, const QString& text)
+    {
+        QLineEdit* b = box();
+        if (b->isReadOnly() || !b->isEnabled())
+            return;
+        const int size = characterCount();
+        start = std::clamp(start, 0, size);
+        end = std::clamp(end, start, size);
+        if (end > start) {
+            b->setSelection(start, end - start);
+        } else {
+            b->deselect();
+            b->setCursorPosition(start);
+        }
+        // Typed over the selection: the box's limit decides what of it fits.
+        b->insert(text);
+    }
+};
+
+const char* const kLimitProperty = "entryLimit";
+
+QAccessibleInterface* limitedBoxInterface(const QString& className, QObject* object)
+{
+    auto* box = qobject_cast<QLineEdit*>(object);
+    if (box && className == QLatin1String("QLineEdit") && box->property(kLimitProperty).isValid())
+        return new LimitedBoxAccessible(box);
+    return nullptr;
+}
+
 class TextBlock : public QLabel
 {
 public:
@@ -121,7 +269,12 @@ private:
 }
 
 namespace FormParts {
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::WaitCursor()
+{
+    // A dialog that asks meanwhile shows the arrow: the user is asked, nothing is busy.
+    arrowOverModalDialogs();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 QLabel* valueLabel(QWidget* parent, const char* name, bool rightAligned)
@@ -149,7 +302,20 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
 
 void entryLimit(QLineEdit* box, int limit)
 {
+    static const bool interfaceInstalled = [] {
+        QAccessible::installFactory(limitedBoxInterface);
+        return true;
+    }();
+    Q_UNUSED(interfaceInstalled);
+    const bool hadLimit = box->property(kLimitProperty).isValid();
+    box->setProperty(kLimitProperty, limit);
     box->setValidator(new EntryLimit(box, limit));
+    // An interface made for the box before it had a limit would let tools past it.
+    if (!hadLimit && QAccessible::isActive()) {
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+            made && !dynamic_cast<LimitedBoxAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 QLabel* textBlock(QWidget* parent, const char* name, int lines, int columns)

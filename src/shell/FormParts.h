@@ -34,7 +34,8 @@ QLabel* captioned(QGridLayout* grid, int row, int column, const QString& caption
 // The most characters the user may type or paste into the box. Unlike
 // QLineEdit::setMaxLength it never cuts a text the program puts there, so a value shown
 // in its full format (1,234,567,890.00 in a box for twelve typed characters) is read back
-// whole. A paste is cut to what fits.
+// whole. A paste is cut to what fits, and so is text that assistive tools and on-screen
+// keyboards set, insert or replace through the box's accessible interface.
 void entryLimit(QLineEdit* box, int limit);
 // A sunken block of `lines` lines of about `columns` characters for an address or contact
 // text (lines ending in a carriage return). It keeps its size whatever it shows: a longer

@@ -569,6 +569,43 @@ private slots:
                  whenSaved.isEmpty() ? typed : QString());
     }
 
+    // On a stored invoice any edit of its number is a change, a letter typed over it too:
+    // Save comes on and closing asks, so the stored number is never silently dropped.
+    void everyEditOfTheNumberIsAChange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a letter") << QStringLiteral("A");
+        QTest::newRow("emptied") << QString();
+        QTest::newRow("another number") << QStringLiteral("2002");
+    }
+
+    void everyEditOfTheNumberIsAChange()
+    {
+        QFETCH(QString, typed);
+        const qlonglong id = saveNew([](FrmInvoices& w) {
+            typeLine(w, QStringLiteral("Cards"), QStringLiteral("1"), QStringLiteral("160"), QStringLiteral("N"));
+        });
+        msgs->clear();
+        FrmInvoices w;
+        prepare(w);
+        whileShown(
+            w,
+            [&] {
+                QVERIFY(!action(w, "MnuSave")->isEnabled());
+                retype(box(w, "TxtInvoiceNumber"), typed);
+                QVERIFY(action(w, "MnuSave")->isEnabled());
+                QVERIFY(!action(w, "MnuPrint")->isEnabled());
+                QCOMPARE(panel(w, "ACTION"), QStringLiteral("CHANGED"));
+                msgs->clear();
+                msgs->answer(Msg::Cancel);
+                action(w, "MnuClose")->trigger();
+                QCOMPARE(msgs->prompts().value(0),
+                         QStringLiteral("You have made changes. Do you want to save these changes?"));
+                QVERIFY(w.isVisible());
+            },
+            [&] { w.InvoicePick(long(id)); });
+    }
+
     void invoiceWithPaymentsIsReadOnly()
     {
         const qlonglong id = saveNew([](FrmInvoices& w) {

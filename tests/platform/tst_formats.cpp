@@ -248,6 +248,130 @@ private slots:
         QCOMPARE(Formats::entryDate(QDate(2030, 3, 1)), QString("01.03.2030"));
     }
 
+    // Whatever the program writes it reads back, in every region the system knows: dates
+    // in each of their forms and amounts in each of theirs, with the region's own digits,
+    // direction marks, signs and group separators.
+    void everyRegionReadsBackWhatItWrites()
+    {
+        const QDate today(2026, 12, 13);
+        const QList<QLocale> regions =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(regions.size() > 100);
+        for (const QLocale& region : regions) {
+            QLocale::setDefault(region);
+            for (const QDate& d : {QDate(2026, 3, 23), QDate(1999, 12, 31), QDate(2031, 11, 9)}) {
+                for (const QString& shown : {Formats::entryDate(d), Formats::shortDate(d), Formats::mediumDate(d),
+                                             Formats::longDate(d)}) {
+                    const QDate back = Formats::parseDate(shown, today);
+                    QVERIFY2(back == d, qPrintable(region.name() + QStringLiteral(": ") + shown + QStringLiteral(" -> ")
+                                                   + back.toString(Qt::ISODate)));
+                }
+            }
+            for (double value : {0.0, 0.07, 12.5, -12.5, 1234567.89, -1234567.89, -2147483647.0}) {
+                for (const QString& shown : {Formats::currency(value), Formats::standard(value), Formats::fixed(value),
+                                             Formats::plain(value), Formats::price(value)}) {
+                    bool ok = false;
+                    const double back = Formats::parseNumber(shown, &ok);
+                    QVERIFY2(ok && back == value, qPrintable(region.name() + QStringLiteral(": ") + shown
+                                                             + QStringLiteral(" -> ") + QString::number(back)));
+                }
+            }
+        }
+    }
+
+    // Dates typed as the region writes them in its short, medium and long forms, with the
+    // month's name in its language or English, and ISO; what is no date stays refused.
+    void datesInEveryFormOfTheRegion_data()
+    {
+        QTest::addColumn<QLocale>("region");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const QLocale es(QLocale::Spanish, QLocale::Spain);
+        const QDate d(2026, 12, 13);
+        QTest::newRow("US medium") << us << "Dec 13, 2026" << d;
+        QTest::newRow("US month in full") << us << "December 13, 2026" << d;
+        QTest::newRow("US with weekday") << us << "Sun, Dec 13, 2026" << d;
+        QTest::newRow("US long") << us << "Sunday, December 13, 2026" << d;
+        QTest::newRow("US day first") << us << "13 Dec 2026" << d;
+        QTest::newRow("US two-digit year") << us << "dec. 13 26" << d;
+        QTest::newRow("US ISO") << us << "2026-12-13" << d;
+        QTest::newRow("UK medium") << uk << "13 Dec 2026" << d;
+        QTest::newRow("UK long") << uk << "Sunday, 13 December 2026" << d;
+        QTest::newRow("German medium") << de << "13. Dez. 2026" << d;
+        QTest::newRow("German long") << de << "Sonntag, 13. Dezember 2026" << d;
+        QTest::newRow("German, English month") << de << "13 Dec 2026" << d;
+        QTest::newRow("Spanish medium") << es << "13 dic 2026" << d;
+        QTest::newRow("Spanish long") << es << "domingo, 13 de diciembre de 2026" << d;
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << QString::fromUtf8("2026年12月13日") << d;
+        QTest::newRow("Arabic digits and marks") << QLocale(QLocale::Arabic, QLocale::Egypt)
+                                                 << QString::fromUtf8("٢٣\u200f/٣\u200f/٢٠٢٦") << QDate(2026, 3, 23);
+        QTest::newRow("Persian digits") << QLocale(QLocale::Persian, QLocale::Iran) << QString::fromUtf8("۲۰۲۶/۳/۲۳")
+                                        << QDate(2026, 3, 23);
+        QTest::newRow("no day") << us << "Dec 2026" << QDate();
+        QTest::newRow("unknown word") << us << "Foo 13, 2026" << QDate();
+        QTest::newRow("name cut short") << us << "13 Decem 2026" << QDate();
+        QTest::newRow("two months") << us << "Dec Jan 13 2026" << QDate();
+        QTest::newRow("a number too many") << us << "Dec 13, 2026 5" << QDate();
+        QTest::newRow("day 32") << us << "32 Dec 2026" << QDate();
+        QTest::newRow("three-digit year") << us << "13 Dec 202" << QDate();
+        QTest::newRow("weekday, no month") << us << "Monday 13 2026" << QDate();
+        QTest::newRow("German month in the US") << us << "13-Dez-26" << QDate();
+    }
+
+    void datesInEveryFormOfTheRegion()
+    {
+        QFETCH(QLocale, region);
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        QLocale::setDefault(region);
+        const QDate d = Formats::parseDate(text, QDate(2026, 12, 13));
+        QCOMPARE(d.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(d, expected);
+    }
+
+    // Amounts written in the region's script, with its direction marks and grouping.
+    void amountsInTheRegionsScript_data()
+    {
+        QTest::addColumn<QLocale>("region");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        const QLocale persian(QLocale::Persian, QLocale::Iran);
+        const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+        const QLocale french(QLocale::French, QLocale::France);
+        QTest::newRow("Persian currency") << persian << QString::fromUtf8("\u200e\u2212\u200eریال ۱٬۲۳۴٫۵۰") << true << -1234.5;
+        QTest::newRow("Persian, mark before the symbol") << persian << QString::fromUtf8("\u200eریال ۱۲") << true << 12.0;
+        QTest::newRow("Arabic digits") << arabic << QString::fromUtf8("١٬٢٣٤٫٥") << true << 1234.5;
+        QTest::newRow("Arabic, typed ASCII") << arabic << "1234.5" << true << 1234.5;
+        QTest::newRow("Bengali digits") << QLocale(QLocale::Bengali, QLocale::Bangladesh) << QString::fromUtf8("১,২৩৪.৫০")
+                                        << true << 1234.5;
+        QTest::newRow("French groups") << french << QString::fromUtf8("1\u202f234,5") << true << 1234.5;
+        QTest::newRow("French, blank as group") << french << "1 234,5" << true << 1234.5;
+        QTest::newRow("French, two numbers") << french << "12 34" << false << 0.0;
+        QTest::newRow("Arabic, two numbers") << arabic << QString::fromUtf8("١٢ ٣٤") << false << 0.0;
+        QTest::newRow("India, groups of two") << QLocale(QLocale::English, QLocale::India) << "12,34,567.5" << true
+                                              << 1234567.5;
+        QTest::newRow("US, misplaced group") << QLocale(QLocale::English, QLocale::UnitedStates) << "1,23.5" << false << 0.0;
+    }
+
+    void amountsInTheRegionsScript()
+    {
+        QFETCH(QLocale, region);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        QLocale::setDefault(region);
+        bool parsed = !ok;
+        const double result = Formats::parseNumber(text, &parsed);
+        QCOMPARE(parsed, ok);
+        if (ok)
+            QCOMPARE(result, value);
+    }
+
     void fixedWidthTextKeepsOneLine()
     {
         const QString stored = QString("A\nB\tC\r\x7f\u0085D") + QChar(0x2028) + QString::fromUtf8("É");

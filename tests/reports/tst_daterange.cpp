@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "reports/DateRange.h"
 #include "reports/FrmDateRange.h"
+#include "shell/FormParts.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -230,6 +231,94 @@ private slots:
             QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("CmdOk"))->isDefault());
             QCOMPARE(w.windowTitle(), QStringLiteral("Delete Paid Invoices"));
         }, [&] { w.GetDateRange(&owner, 3, QStringLiteral("Delete Paid Invoices"), 470, 256); });
+    }
+
+    // The dialog starts in the presets and Tab follows the reading order; Enter still
+    // answers with the default button.
+    void focusFollowsTheReadingOrder_data()
+    {
+        QTest::addColumn<long>("defaultButton");
+        QTest::addColumn<bool>("enterAccepts");
+        QTest::newRow("OK the default") << 0L << true;
+        QTest::newRow("Cancel the default") << 256L << false;
+    }
+    void focusFollowsTheReadingOrder()
+    {
+        QFETCH(long, defaultButton);
+        QFETCH(bool, enterAccepts);
+        SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("DateRange"), QStringLiteral("7"));
+        const bool ok = open(0, QDate(2026, 6, 9), [](FrmDateRange& w) {
+            QCOMPARE(QApplication::focusWidget(), list(w));
+            choose(w, QStringLiteral("(Custom Date Range)"));
+            QStringList visited;
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(visited, (QStringList{"txtDateFrom", "txtDateTo", "CmdOk", "CmdCancel", "CmdHelp", "CboDateRange"}));
+            choose(w, QStringLiteral("Today"));
+            QTest::keyClick(list(w), Qt::Key_Return);
+        }, defaultButton);
+        QCOMPARE(ok, enterAccepts);
+    }
+
+    // The purge cannot go on without a range: the dialog says so and stays open for one.
+    void purgeNeedsADateRange()
+    {
+        ScopedScriptedMessages msgs;
+        const bool ok = open(3, QDate(2026, 6, 9), [&](FrmDateRange& w) {
+            QCOMPARE(list(w)->currentText(), QStringLiteral("(No Date Range)"));
+            click(w, "CmdOk");
+            QVERIFY(w.isVisible());
+            QCOMPARE(msgs.prompts(),
+                     QStringList{QStringLiteral("Choose the first and the last date of the invoices to delete.")});
+            QCOMPARE(QApplication::focusWidget(), list(w));
+            choose(w, QStringLiteral("Last Year"));
+            click(w, "CmdOk");
+        });
+        QVERIFY(ok);
+        QCOMPARE(FrmDateRange::DateFrom, QStringLiteral("01-Jan-25"));
+        QCOMPARE(FrmDateRange::DateTo, QStringLiteral("31-Dec-25"));
+    }
+
+    // The dialog asks with the ordinary pointer, though the caller's work shows the hourglass.
+    void arrowWhileAsking()
+    {
+        Qt::CursorShape shown = Qt::BlankCursor;
+        {
+            FormParts::WaitCursor wait;
+            open(0, QDate(2026, 6, 9), [&](FrmDateRange&) {
+                shown = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            });
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QCOMPARE(shown, Qt::ArrowCursor);
+    }
+
+    // Dates typed in the forms the region writes, and ISO, are taken as they are.
+    void typedFormsAreTaken_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("medium forms") << "Dec 13, 2025" << "13 Dec 2026";
+        QTest::newRow("ISO") << "2025-12-13" << "2026-12-13";
+        QTest::newRow("long form") << "12/13/25" << "Sunday, December 13, 2026";
+    }
+    void typedFormsAreTaken()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        ScopedScriptedMessages msgs;
+        QVERIFY(open(0, QDate(2026, 6, 9), [&](FrmDateRange& w) {
+            choose(w, QStringLiteral("(Custom Date Range)"));
+            type(w, "txtDateFrom", from);
+            type(w, "txtDateTo", to);
+            click(w, "CmdOk");
+        }));
+        QCOMPARE(msgs.prompts(), QStringList());
+        QCOMPARE(FrmDateRange::DateFrom, from);
+        QCOMPARE(DateRange::parse(FrmDateRange::DateFrom, QDate(2026, 6, 9)), QDate(2025, 12, 13));
+        QCOMPARE(DateRange::parse(FrmDateRange::DateTo, QDate(2026, 6, 9)), QDate(2026, 12, 13));
     }
 
     void garbageStoredChoice_data()

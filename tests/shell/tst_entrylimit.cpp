@@ -1,7 +1,8 @@
-// The typing limit of entry boxes: what the user types or pastes is held to it, what the
-// program puts in the box is never cut.
+// The typing limit of entry boxes: what the user types or pastes, or an assistive tool sets,
+// is held to it; what the program puts in the box is never cut.
 #include "common/TestRegistry.h"
 #include "shell/FormParts.h"
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,6 +37,70 @@ private slots:
         box.setCursorPosition(cursor);
         box.insert(pasted);
         QCOMPARE(box.text(), result);
+    }
+
+    // On-screen keyboards and assistive tools change the text through the accessible
+    // interface; what they set, insert or replace is held to the limit as a paste is, and
+    // the window hears of it as of typing.
+    void accessibleEditsAreHeldToTheLimit_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("set, too long") << "ab" << "set" << 0 << 0 << "123456789" << "12345";
+        QTest::newRow("set, fits") << "abcde" << "set" << 0 << 0 << "xy" << "xy";
+        QTest::newRow("insert, cut") << "abcd" << "insert" << 2 << 2 << "xyz" << "abxcd";
+        QTest::newRow("insert, fits") << "ab" << "insert" << 1 << 1 << "xyz" << "axyzb";
+        QTest::newRow("insert into a full box") << "abcde" << "insert" << 5 << 5 << "x" << "abcde";
+        QTest::newRow("replace, cut") << "abcd" << "replace" << 0 << 2 << "wxyz" << "wxycd";
+        QTest::newRow("delete") << "abcd" << "delete" << 1 << 3 << "" << "ad";
+    }
+
+    void accessibleEditsAreHeldToTheLimit()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, edit);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QLineEdit box;
+        FormParts::entryLimit(&box, 5);
+        box.setText(start);
+        QSignalSpy edits(&box, &QLineEdit::textEdited);
+        QAccessibleInterface* tool = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(tool);
+        QAccessibleEditableTextInterface* editable = tool->editableTextInterface();
+        QVERIFY(editable);
+        if (edit == QLatin1String("set"))
+            tool->setText(QAccessible::Value, text);
+        else if (edit == QLatin1String("insert"))
+            editable->insertText(from, text);
+        else if (edit == QLatin1String("replace"))
+            editable->replaceText(from, to, text);
+        else
+            editable->deleteText(from, to);
+        QCOMPARE(box.text(), result);
+        QCOMPARE(tool->text(QAccessible::Value), result);
+        QCOMPARE(tool->textInterface()->characterCount(), int(result.size()));
+        QCOMPARE(edits.isEmpty(), result == start);
+    }
+
+    // A box shown read-only takes no text from a tool either.
+    void accessibleEditsLeaveAReadOnlyBox()
+    {
+        QLineEdit box;
+        FormParts::entryLimit(&box, 5);
+        box.setText(QStringLiteral("abc"));
+        box.setReadOnly(true);
+        QAccessibleInterface* tool = QAccessible::queryAccessibleInterface(&box);
+        tool->setText(QAccessible::Value, QStringLiteral("x"));
+        tool->editableTextInterface()->insertText(0, QStringLiteral("y"));
+        QCOMPARE(box.text(), QStringLiteral("abc"));
+        QVERIFY(tool->state().readOnly);
     }
 
     void programTextIsKeptWholeAndCanBeEdited()
