@@ -1,0 +1,158 @@
+// The blocks of the page header (company, contact, company number; customer, delivery,
+// discount) each keep to their own room, whatever the length of the names and the width
+// of the margins: long names wrap, and nothing is printed over the next block.
+#include "PrintTestSupport.h"
+#include "common/TestRegistry.h"
+#include "platform/MessageService.h"
+#include "printing/InvoiceDocument.h"
+#include "printing/StatementDocument.h"
+#include <QLocale>
+#include <QtTest>
+#include <memory>
+
+using PrintTest::Page;
+using Text = RecordingSurface::Text;
+
+namespace {
+AddressRecord fullAddress(const QString& contact)
+{
+    AddressRecord a;
+    a.AddressLine1 = QStringLiteral("Unit 12, Harbourside Business Park");
+    a.AddressLine2 = QStringLiteral("140 Wharf Street West");
+    a.City = QStringLiteral("Port Macquarie");
+    a.State = QStringLiteral("NSW");
+    a.Postcode = QStringLiteral("2444");
+    a.Country = QStringLiteral("Australia");
+    a.ContactName = contact;
+    a.PhoneNumber = QStringLiteral("(02) 6555 0199");
+    a.FaxNumber = QStringLiteral("(02) 6555 0198");
+    a.Email = QStringLiteral("accounts@harboursideprintdesign.com.au");
+    return a;
+}
+
+DocumentParties parties(const QString& name)
+{
+    CompanyDetails.CompanyName = name;
+    CompanyDetails.CompanyNumber = QStringLiteral("ABN 53 004 085 616");
+    DocumentParties p;
+    p.customer.CustomerName = name;
+    p.customer.PaymentTerm = QStringLiteral("Net 30 days from the end of the invoice month");
+    p.companyAddress = fullAddress(name);
+    p.billingAddress = fullAddress(name);
+    p.shippingAddress = fullAddress(name);
+    return p;
+}
+
+double widthOf(const Text& t)
+{
+    return double(t.text.toUcs4().size()) * t.pointSize * 10;
+}
+
+// Where each printed text of the header is allowed to reach: the start of the next block
+// to its right (the right margin for the last), and the foot of its band.
+void checkBlocks(const Page& p)
+{
+    const PrintEngine& e = p.engine;
+    const double col35 = e.ColumnX(35);
+    const double col75 = e.ColumnX(75);
+    const double rightMargin = p.surface.ScaleWidth() - double(e.PrinterRightMargin);
+    const double boxTop = double(e.CustomerTop - 100);
+    const double boxFoot = boxTop + 1700;
+    int checked = 0;
+    for (const Text& t : p.surface.texts) {
+        if (t.page != 1 || t.y < e.HeaderTop || t.y >= e.DetailTop)
+            continue;
+        const double reach = t.x < col35 ? col35 : t.x < col75 ? col75 : rightMargin;
+        const double foot = t.y < boxTop ? boxTop : boxFoot;
+        QVERIFY2(t.x + widthOf(t) <= reach,
+                 qPrintable(QStringLiteral("\"%1\" at %2 ends at %3, past %4").arg(t.text).arg(t.x).arg(t.x + widthOf(t)).arg(reach)));
+        QVERIFY2(t.y + t.pointSize * 24 <= foot,
+                 qPrintable(QStringLiteral("\"%1\" at y %2 reaches below %3").arg(t.text).arg(t.y).arg(foot)));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
+}
+
+// The characters printed in one band (company or customer) left of column 35, joined.
+QString leftBlockText(const Page& p, bool customerBand)
+{
+    const PrintEngine& e = p.engine;
+    QString joined;
+    for (const Text& t : p.surface.texts) {
+        const bool inBand = customerBand ? (t.y >= e.CustomerTop && t.y < e.DetailTop)
+                                         : (t.y >= e.HeaderTop && t.y < e.CustomerTop - 100);
+        if (t.page == 1 && inBand && t.x < e.ColumnX(35))
+            joined += t.text;
+    }
+    return joined;
+}
+}
+
+class TestHeaderBlocks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScopedScriptedMessages> msgs;
+
+private slots:
+    void init()
+    {
+        msgs = std::make_unique<ScopedScriptedMessages>();
+        PrintTest::setUpSettings();
+        PrintSettings.PrintLogo = 1;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void cleanup() { msgs.reset(); }
+
+    void namesStayInTheirBlocks_data()
+    {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<double>("margin");   // centimetres, left and right
+        QTest::addColumn<QString>("name");
+        const QString wide = QString(50, QLatin1Char('W'));
+        const QString harbourside = QStringLiteral("Harbourside Print & Design");
+        for (const bool invoice : {true, false}) {
+            const char* doc = invoice ? "invoice" : "statement";
+            QTest::addRow("%s, 50 W, 1 cm", doc) << invoice << 1.0 << wide;
+            QTest::addRow("%s, 50 W, 5 cm", doc) << invoice << 5.0 << wide;
+            QTest::addRow("%s, Harbourside, 5 cm", doc) << invoice << 5.0 << harbourside;
+        }
+    }
+
+    void namesStayInTheirBlocks()
+    {
+        QFETCH(bool, invoice);
+        QFETCH(double, margin);
+        QFETCH(QString, name);
+        CompanyDetails.LeftMargin = CompanyDetails.RightMargin = margin;
+        Page p;
+        if (invoice) {
+            InvoiceDocumentData d;
+            d.parties = parties(name);
+            d.invoice.InvoiceNumber = 1042;
+            d.invoice.Discount = 5;
+            d.lines.push_back({QStringLiteral("Brochures"), 1, 10, true, 10});
+            InvoiceDocumentLayout(p.engine, d);
+        } else {
+            StatementDocumentData d;
+            d.parties = parties(name);
+            StatementDocumentLayout(p.engine, d);
+        }
+        checkBlocks(p);
+        if (QTest::currentTestFailed())
+            return;
+        // The names are printed whole, wrapped, each in its own block.
+        const QString unspaced = QString(name).remove(QLatin1Char(' '));
+        for (const bool customerBand : {false, true}) {
+            const QString printed = leftBlockText(p, customerBand);
+            QVERIFY2(QString(printed).remove(QLatin1Char(' ')).startsWith(unspaced), qPrintable(printed));
+        }
+        QVERIFY(p.surface.find(QStringLiteral("Contact: ")));
+        QVERIFY(p.surface.find(QStringLiteral("Deliver to: ")));
+        QVERIFY(msgs->shown.isEmpty());
+    }
+};
+
+TAVREL_TEST(TestHeaderBlocks)
+#include "tst_headerblocks.moc"
