@@ -3,6 +3,8 @@
 #include "PrintSurface.h"
 #include "TextWrap.h"
 #include "masterdata/CompanyDetails.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/Errors.h"
@@ -166,6 +168,16 @@ bool InvoiceDocumentLoad(long InvoiceId, InvoiceDocumentData& into)
     return true;
 }
 
+namespace {
+void invoiceFailed()
+{
+    const ErrInfo err = currentError();
+    ErrorReport(AppInfo::description() + QStringLiteral(" could not print invoice for the following reason : \n")
+                    + QString::number(err.number) + QLatin1Char(' ') + err.description,
+                QString(), 0, QStringLiteral("PRN011"));
+}
+}
+
 void InvoiceDocumentLayout(PrintEngine& engine, const InvoiceDocumentData& data)
 {
     try {
@@ -177,13 +189,17 @@ void InvoiceDocumentLayout(PrintEngine& engine, const InvoiceDocumentData& data)
         if (engine.ToPrinter)
             engine.out.EndDoc();
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("PRN011"));
+        invoiceFailed();
     }
 }
 
 void InvoiceDocumentPrint(PrintEngine& engine, long InvoiceId)
 {
-    InvoiceDocumentData data;
-    if (InvoiceDocumentLoad(InvoiceId, data))
-        InvoiceDocumentLayout(engine, data);
+    try {
+        InvoiceDocumentData data;
+        if (InvoiceDocumentLoad(InvoiceId, data))
+            InvoiceDocumentLayout(engine, data);
+    } catch (...) {
+        invoiceFailed();
+    }
 }

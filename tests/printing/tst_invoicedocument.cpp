@@ -408,6 +408,22 @@ private slots:
         QCOMPARE(surface.endDocs, 1);
     }
 
+    // A failure of the document itself (the print job cannot be ended) is said in the
+    // invoice's own words, with the error's number and description.
+    void failedDocumentSaysSo()
+    {
+        struct FailingSurface : RecordingSurface
+        {
+            void EndDoc() override { throw AppError(482, QStringLiteral("Printer error")); }
+        } surface;
+        PrintEngine engine(surface);
+        engine.MarginsSet(CompanyDetails);
+        InvoiceDocumentLayout(engine, sample(1));
+        QCOMPARE(msgs->prompts(),
+                 QStringList{QStringLiteral("Tavrel Invoicing could not print invoice for the following reason : \n482 Printer error")});
+        QVERIFY(surface.find(QStringLiteral("Total Due:")));
+    }
+
     // Margins that leave no room on the page: every line gets a page of its own and the
     // document still ends, with every line printed once.
     void marginsLargerThanThePage()
