@@ -152,6 +152,28 @@ private slots:
         QVERIFY(p.surface.find(QStringLiteral("Deliver to: ")));
         QVERIFY(msgs->shown.isEmpty());
     }
+
+    // A run of statements heads every page of every statement with the logo: a missing
+    // logo is said once for the run, which prints on without it.
+    void missingLogoToldOncePerRun()
+    {
+        QTemporaryDir dir;
+        CompanyDetails.LogoPath = dir.filePath(QStringLiteral("gone.png"));
+        Page p;
+        StatementDocumentData d;
+        d.parties = parties(QStringLiteral("Harbourside Print & Design"));
+        for (int i = 0; i < 60; ++i)   // two pages each
+            d.rows.push_back({});
+        for (int statement = 0; statement < 3; ++statement) {
+            if (statement > 0)
+                p.surface.NewPage();
+            StatementDocumentLayout(p.engine, d);
+        }
+        QVERIFY(p.surface.page >= 6);
+        QCOMPARE(p.surface.textsOf().count(QStringLiteral("Total Due:")), 3);
+        QVERIFY(p.surface.pictures.empty());
+        QCOMPARE(msgs->prompts(), QStringList{QStringLiteral("Can't find logo : ") + CompanyDetails.LogoPath});
+    }
 };
 
 TAVREL_TEST(TestHeaderBlocks)

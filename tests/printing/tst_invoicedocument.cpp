@@ -347,8 +347,8 @@ private slots:
         }
     }
 
-    // The logo heads every page at the top margin; a missing one is said once per page
-    // and the document prints without it.
+    // The logo heads every page at the top margin; a missing one is said once for the
+    // document, not once a page, and the document prints without it.
     void logoOnEveryPage_data()
     {
         QTest::addColumn<bool>("present");
@@ -382,7 +382,7 @@ private slots:
         } else {
             QVERIFY(p.surface.pictures.empty());
             const QString message = QStringLiteral("Can't find logo : ") + CompanyDetails.LogoPath;
-            QCOMPARE(msgs->prompts(), (QStringList{message, message}));
+            QCOMPARE(msgs->prompts(), QStringList{message});
         }
     }
 
