@@ -4,10 +4,14 @@
 #include "masterdata/CompanyDetails.h"
 #include <QPainter>
 
-PagePictures PagePictures::record(QSizeF area, const std::function<void(PrintEngine&)>& layout)
+PagePictures PagePictures::record(const PageFrame& frame, const std::function<void(PrintEngine&)>& layout)
 {
     PagePictures result;
-    result.area = area;
+    const QRectF printed = frame.areaTwips();
+    result.area = printed.size();
+    result.paper = frame.paperTwips();
+    result.origin = printed.topLeft();
+    const QSizeF area = result.area;
     // Pictures are appended only while no painter is open on one, so a page is never moved
     // while it is being drawn.
     result.pages.emplace_back();

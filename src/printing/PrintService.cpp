@@ -68,6 +68,9 @@ bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
     if (!PrinterCheck())
         return false;
     QPrinter& printer = SessionPrinter::printer();
+    // A file is written on the page the preview shows; a printer keeps its own.
+    if (SessionPrinter::writesFile())
+        printer.setPageLayout(SessionPrinter::pageFrame().layout());
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(AppInfo::description());
     FormParts::WaitCursor wait;
@@ -90,7 +93,7 @@ PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, 
 {
     FormParts::WaitCursor wait;
     RunProgress progress(parent, runLength(request), QStringLiteral("Print Preview"));
-    return PagePictures::record(SessionPrinter::pageArea(), [&](PrintEngine& engine) {
+    return PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
         PrintRequestLayout(engine, request, about, progress.callback());
     });
 }
