@@ -10,6 +10,7 @@
 #include "platform/AppInfo.h"
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
+#include <QDir>
 #include <QPrinter>
 
 namespace {
@@ -22,6 +23,42 @@ PrintRequest& stored()
 int runLength(const PrintRequest& request)
 {
     return request.kind == PrintRequest::Statement ? int(request.keys.size()) : 1;
+}
+
+// The document on the session's printer as one job. False, with why, when no printer
+// answers or the printer does not take the job; nothing has been printed then.
+bool printJob(const PrintRequest& request, QWidget* parent, long* number, QString* reason)
+{
+    if (PrinterTrouble(number, reason))
+        return false;
+    QPrinter& printer = SessionPrinter::printer();
+    QString file;
+    const bool toFile = SessionPrinter::writesFile(&file);
+    // A file is written on the page the preview shows; a printer keeps its own.
+    if (toFile)
+        printer.setPageLayout(SessionPrinter::pageFrame().layout());
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(AppInfo::description());
+    {
+        FormParts::WaitCursor wait;
+        RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
+        PainterSurface surface(printer);
+        if (!surface.isActive()) {
+            *number = 482;
+            *reason = toFile ? QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(file))
+                             : QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName());
+            return false;
+        }
+        PrintEngine engine(surface, true);
+        engine.MarginsSet(CompanyDetails);
+        PrintRequestLayout(engine, request, nullptr, progress.callback());
+        surface.EndDoc();
+    }
+    // A file chosen as the printer is written again at every print: say which.
+    if (toFile)
+        UserInfo(QStringLiteral("The document was printed to the file ") + QDir::toNativeSeparators(file)
+                 + QStringLiteral(".\nPrinter Setup has this file as the printer, so each print replaces it."));
+    return true;
 }
 
 void printFailed()
@@ -53,40 +90,40 @@ void PrintRequestRun(const PrintRequest& request, bool toPrinter, QWidget* paren
         stored() = request;
         if (request.isEmpty())
             return;
-        if (toPrinter) {
+        if (!toPrinter) {
+            FrmPrint::previewShow(request, parent);
+            return;
+        }
+        // From the preview itself there is nothing more to offer than the box.
+        if (parent && qobject_cast<FrmPrint*>(parent->window())) {
             PrintToPrinter(request, parent);
             return;
         }
-        FrmPrint::previewShow(request, parent);
+        PrintOrPreview(request, parent);
     } catch (...) {
         printFailed();
     }
 }
 
+bool PrintOrPreview(const PrintRequest& request, QWidget* parent)
+{
+    long number = 0;
+    QString reason;
+    if (printJob(request, parent, &number, &reason))
+        return true;
+    if (PrinterErrorShow(number, reason, true))
+        FrmPrint::previewShow(request, parent);
+    return false;
+}
+
 bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
 {
-    if (!PrinterCheck())
-        return false;
-    QPrinter& printer = SessionPrinter::printer();
-    // A file is written on the page the preview shows; a printer keeps its own.
-    if (SessionPrinter::writesFile())
-        printer.setPageLayout(SessionPrinter::pageFrame().layout());
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(AppInfo::description());
-    FormParts::WaitCursor wait;
-    RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
-    PainterSurface surface(printer);
-    if (!surface.isActive()) {
-        ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \n")
-                        + QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()),
-                    QString(), 0, QStringLiteral("PRN020"));
-        return false;
-    }
-    PrintEngine engine(surface, true);
-    engine.MarginsSet(CompanyDetails);
-    PrintRequestLayout(engine, request, nullptr, progress.callback());
-    surface.EndDoc();
-    return true;
+    long number = 0;
+    QString reason;
+    if (printJob(request, parent, &number, &reason))
+        return true;
+    PrinterErrorShow(number, reason);
+    return false;
 }
 
 PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, QWidget* parent)

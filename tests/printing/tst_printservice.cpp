@@ -11,15 +11,24 @@
 #include "platform/MessageService.h"
 #include "printing/FrmPrint.h"
 #include "printing/PreviewView.h"
+#include "printing/PrintOpeners.h"
 #include "printing/PrintService.h"
 #include "printing/SessionPrinter.h"
+#include "platform/SettingsStore.h"
+#include "reports/ReportPrint.h"
 #include "shell/Errors.h"
+#include "shell/FormParts.h"
+#include "shell/Openers.h"
 #include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <sys/time.h>
 #include <QtTest>
 #include <memory>
 
@@ -96,29 +105,70 @@ private slots:
         dir.reset();
     }
 
-    // These machines have no printer: the box says so and points to the PDF, nothing else
-    // happens; the preview still works.
-    void noPrinterSaysSoAndPrintsNothing()
+    // These machines have no printer: wherever printing is asked for, the box says why,
+    // names the system's printer settings and offers the preview at once; Yes opens it on
+    // the document, No leaves it at that.
+    void noPrinterOffersThePreview_data()
     {
-        PrintService::PrintReport(1, kInvoice1008, true);
-        QCOMPARE(msgs->shown.size(), 1);
-        QCOMPARE(msgs->last().title, QStringLiteral("Printer Error"));
-        QVERIFY2(msgs->last().prompt.contains(QStringLiteral("save the document as a PDF")), qPrintable(msgs->last().prompt));
-
-        int pages = 0;
-        QVERIFY(onModal<FrmPrint>([&](FrmPrint& w) { pages = w.view()->pageCount(); },
-                                  [] { PrintService::PrintReport(0, 0, false); }));
-        QCOMPARE(pages, 1);
-        QCOMPARE(msgs->shown.size(), 1);
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("answer");
+        for (const char* from : {"invoice window or list", "statement dialog", "report window"}) {
+            QTest::addRow("%s, Yes", from) << QString::fromLatin1(from) << int(Msg::Yes);
+            QTest::addRow("%s, No", from) << QString::fromLatin1(from) << int(Msg::No);
+        }
     }
 
-    // A file chosen with Printer Setup takes the job; (0, 0) prints the last document again.
+    void noPrinterOffersThePreview()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, answer);
+        PrintOpeners::install();
+        const QString report = Fixtures::writeFile(*dir, QStringLiteral("report.txt"), "Invoice report line\n");
+        const std::function<void()> print = [&] {
+            if (from.startsWith(QLatin1String("invoice")))
+                Openers::open(Openers::kDocumentPrint, nullptr, kInvoice1008);
+            else if (from.startsWith(QLatin1String("statement")))
+                PrintService::PrintRequestRun(PrintRequest::of(PrintRequest::Statement, UnbalancedCustomers()), true);
+            else
+                ReportPrint(report);
+        };
+        msgs->answer(answer);
+        int pages = 0;
+        const bool previewed = onModal<FrmPrint>([&](FrmPrint& w) { pages = w.view()->pageCount(); }, print);
+        Openers::clear();
+        QCOMPARE(msgs->shown.size(), 1);
+        const MessageRequest& box = msgs->last();
+        QCOMPARE(box.title, QStringLiteral("Printer Error"));
+        QCOMPARE(box.buttons, Msg::Buttons::YesNo);
+        QVERIFY2(box.prompt.contains(QStringLiteral("No default printer is installed.")) && box.prompt.contains(QStringLiteral("printer settings"))
+                     && box.prompt.contains(QStringLiteral("Print Preview")) && !box.prompt.contains(QStringLiteral("Control Panel")),
+                 qPrintable(box.prompt));
+        QCOMPARE(previewed, answer == Msg::Yes);
+        QCOMPARE(pages > 0, answer == Msg::Yes);
+    }
+
+    // Print in the preview itself: the box alone, no second preview.
+    void noPrinterFromThePreview()
+    {
+        msgs->answer(Msg::No);
+        QVERIFY(onModal<FrmPrint>([&](FrmPrint& w) { w.PrintDocument(); },
+                                  [] { PrintService::PrintReport(1, kInvoice1008, false); }));
+        QCOMPARE(msgs->shown.size(), 1);
+        QCOMPARE(msgs->last().title, QStringLiteral("Printer Error"));
+        QCOMPARE(msgs->last().buttons, Msg::Buttons::Ok);
+    }
+
+    // A file chosen with Printer Setup takes the job, and the user is told which file was
+    // written (it is written again at every print); (0, 0) prints the last document again.
     void filePrinterTakesTheJobAndReprints()
     {
         const QString path = dir->filePath(QStringLiteral("printed.pdf"));
         chooseFilePrinter(path);
         PrintService::PrintReport(1, kInvoice1008, true);
-        QVERIFY2(msgs->shown.isEmpty(), qPrintable(msgs->prompts().join('|')));
+        QCOMPARE(msgs->shown.size(), 1);
+        QCOMPARE(msgs->last().icon, Msg::Icon::Information);
+        QVERIFY2(msgs->last().prompt.contains(QStringLiteral("printed to the file ") + QDir::toNativeSeparators(path)),
+                 qPrintable(msgs->last().prompt));
         QString text = pdfText(path);
         QVERIFY2(text.contains(QStringLiteral("1008")) && text.contains(QStringLiteral("Kowalski & Sons Joinery")),
                  qPrintable(text));
