@@ -1,12 +1,17 @@
 // The blocks of the page header (company, contact, company number; customer, delivery,
 // discount) each keep to their own room, whatever the length of the names and the width
 // of the margins: long names wrap, and nothing is printed over the next block.
+#include "PdfTestSupport.h"
 #include "PrintTestSupport.h"
 #include "common/TestRegistry.h"
 #include "platform/MessageService.h"
 #include "printing/InvoiceDocument.h"
+#include "printing/PdfOutput.h"
+#include "printing/SessionPrinter.h"
 #include "printing/StatementDocument.h"
 #include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -88,6 +93,25 @@ QString leftBlockText(const Page& p, bool customerBand)
 }
 }
 
+// The words of the first page of a PDF with their boxes in points, as pdftotext reads them.
+QList<QPair<QString, QRectF>> pdfWords(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                          QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<QPair<QString, QRectF>> words;
+    auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
 class TestHeaderBlocks : public QObject
 {
     Q_OBJECT
@@ -151,6 +175,64 @@ private slots:
         QVERIFY(p.surface.find(QStringLiteral("Contact: ")));
         QVERIFY(p.surface.find(QStringLiteral("Deliver to: ")));
         QVERIFY(msgs->shown.isEmpty());
+    }
+
+    // The same in real fonts, in the PDF a user saves: no word of the header reaches into
+    // the next block. (With TAVREL_TEST_SHOTS set the files are kept to look at.)
+    void namesStayInTheirBlocksInThePdf_data()
+    {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<double>("margin");
+        for (const bool invoice : {true, false}) {
+            const char* doc = invoice ? "invoice" : "statement";
+            QTest::addRow("%s, 1 cm", doc) << invoice << 1.0;
+            QTest::addRow("%s, 5 cm", doc) << invoice << 5.0;
+        }
+    }
+
+    void namesStayInTheirBlocksInThePdf()
+    {
+        QFETCH(bool, invoice);
+        QFETCH(double, margin);
+        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        CompanyDetails.LeftMargin = CompanyDetails.RightMargin = margin;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("header.pdf"));
+        const DocumentParties who = parties(QString(50, QLatin1Char('W')));
+        QList<double> limits;   // points: column 35, column 75, right margin, box top, box foot
+        QVERIFY(PdfWrite(path, QStringLiteral("Header"), [&](PrintEngine& e) {
+            if (invoice) {
+                InvoiceDocumentData d;
+                d.parties = who;
+                d.invoice.Discount = 5;
+                InvoiceDocumentLayout(e, d);
+            } else {
+                StatementDocumentData d;
+                d.parties = who;
+                StatementDocumentLayout(e, d);
+            }
+            for (const double twips : {e.ColumnX(35), e.ColumnX(75), e.out.ScaleWidth() - double(e.PrinterRightMargin),
+                                       double(e.HeaderTop), double(e.CustomerTop - 100), double(e.CustomerTop + 1600),
+                                       double(e.DetailTop)})
+                limits << twips / 20;
+        }));
+        PrintTest::keepForLooking(path, QStringLiteral("Header %1 %2 cm.pdf").arg(invoice ? "invoice" : "statement").arg(margin));
+        const QPointF inset(SessionPrinter::pageFrame().inset.left(), SessionPrinter::pageFrame().inset.top());
+        int checked = 0;
+        for (const auto& [text, box] : pdfWords(path)) {
+            // The file rounds positions to its resolution: a point either way is the same place.
+            const QRectF b = box.translated(-inset);
+            if (b.top() < limits[3] - 1 || b.top() >= limits[6] - 1)
+                continue;
+            const double left = b.left() + 1;
+            const double reach = left < limits[0] ? limits[0] : left < limits[1] ? limits[1] : limits[2];
+            const double foot = b.top() < limits[4] ? limits[4] : limits[5];
+            QVERIFY2(b.right() <= reach + 0.5, qPrintable(QStringLiteral("%1 ends at %2, past %3").arg(text).arg(b.right()).arg(reach)));
+            QVERIFY2(b.bottom() <= foot + 0.5, qPrintable(QStringLiteral("%1 reaches %2, below %3").arg(text).arg(b.bottom()).arg(foot)));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
     }
 
     // A run of statements heads every page of every statement with the logo: a missing
