@@ -11,7 +11,6 @@
 #include "shell/FormParts.h"
 #include "shell/Startup.h"
 #include <QDir>
-#include <algorithm>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -22,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 constexpr long kHelpContext = 600;
