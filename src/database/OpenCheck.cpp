@@ -3,11 +3,19 @@
 #include "Layout.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString readOnlyFolder(const QString& path)
+{
+    return QStringLiteral("The company file '%1' is in a read-only folder (%2), so nothing could be saved in it. "
+                          "Make the folder writable (or copy the file to a folder of your own), then open it again.")
+        .arg(nameOf(path), QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
 
 QString damaged(const QString& path)
 {
@@ -74,6 +82,19 @@ bool checkAtOpen(Database& db)
     return true;
 }
 
+bool folderWritable(const QString& folder)
+{
+    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const QFileInfo info(folder);
+    return info.isDir() && (info.permissions() & anyWrite) && info.isWritable();
+}
+
+void requireWritableFolder(const QString& path, const std::function<bool(const QString& folder)>& canWrite)
+{
+    if (!canWrite(QFileInfo(path).absolutePath()))
+        throw DbError(DbErr::ReadOnly, readOnlyFolder(path));
+}
+
 QString damagedAtWork(const QString& path)
 {
     return QStringLiteral("The company file '%1' is damaged: part of it could not be read. Nothing more is saved to "
@@ -95,7 +116,7 @@ DbError explain(const DbError& e, const QString& path)
     const QString desc = e.description();
     const auto told = [&](const QString& text) { return DbError(e.number(), text); };
     // Messages this layer already wrote for the user stand as they are.
-    if (desc.contains(name) && desc.contains(QLatin1String("Brimlet")))
+    if ((desc.contains(name) && desc.contains(QLatin1String("Brimlet"))) || desc == readOnlyFolder(path))
         return e;
     switch (e.number()) {
     case DbErr::FileNotFound:

@@ -1,6 +1,7 @@
 #pragma once
 #include "DbError.h"
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -21,6 +22,16 @@ void requireSound(Database& db);
 // The part of it done before the open returns; true when the whole check is still to run
 // afterwards (requireSound then starts it on its own thread).
 bool checkAtOpen(Database& db);
+
+// Whether a program may write in `folder`: its write bits are set (a folder marked
+// read-only is respected even by a user the system would let write it anyway, as a
+// read-only file is) and the system lets this user write there (a read-only disk too).
+bool folderWritable(const QString& folder);
+// Every save makes a journal file beside the company file, so a file in a folder that
+// cannot be written could take no save at all. Throws DbError(ReadOnly) naming the file
+// and its folder when `canWrite` says the folder of `path` cannot be written.
+void requireWritableFolder(const QString& path,
+                           const std::function<bool(const QString& folder)>& canWrite = folderWritable);
 
 // What the user is told when the file shows damage after it was opened: its name, that it
 // is damaged, that nothing more is saved to it, and to use Brimlet's Repair.

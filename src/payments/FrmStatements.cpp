@@ -117,7 +117,7 @@ std::vector<long> FrmStatements::customersToPrint()
     if (m_customerId != -99)
         return {m_customerId};
     try {
-        std::vector<long> customers = UnbalancedCustomers();
+        std::vector<long> customers = UnbalancedCustomers(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
         if (customers.empty())
             ErrorReport(QStringLiteral("No stataments to print"));
         return customers;
@@ -149,7 +149,7 @@ void FrmStatements::CmdOk_Click()
 void FrmStatements::CmdPreview_Click()
 {
     try {
-        SaveUserSettings();
+        // The preview shows the options as clicked; only OK keeps them.
         print(true);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("STM003"));

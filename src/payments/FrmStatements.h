@@ -35,8 +35,9 @@ private:
     void CmdOk_Click();
     void CmdPreview_Click();
     void CmdHelp_Click();
-    // The customers to print: the one chosen, or every unbalanced one ("No stataments to
-    // print" when there is none). Empty after a failure, which has been reported.
+    // The customers to print: the one chosen, or every unbalanced one whose statement has
+    // a row under the options shown ("No stataments to print" when there is none). Empty
+    // after a failure, which has been reported.
     std::vector<long> customersToPrint();
     void print(bool preview);
 

@@ -4,7 +4,6 @@
 #include "platform/AppInfo.h"
 #include "shell/Errors.h"
 #include "shell/System.h"
-#include <QDateTime>
 
 std::vector<StatementRecord> StatementRecords(1);
 
@@ -22,16 +21,23 @@ void reset(int& RecordCounter, long* invoiceCount)
 }
 }
 
+int AgeingDays(std::optional<int> AgeIng)
+{
+    return AgeIng && (*AgeIng == 7 || *AgeIng == 30 || *AgeIng == 60) ? *AgeIng : 0;
+}
+
+QDateTime AgeingCutOff(int days) { return QDateTime::currentDateTime().addDays(-days); }
+
 bool StatementRecordsGet(long CustId, bool ShowOpenItemsOnly, int& RecordCounter, std::optional<int> AgeIng,
                          long* invoiceCount)
 {
     reset(RecordCounter, invoiceCount);
-    const bool aged = AgeIng && (*AgeIng == 7 || *AgeIng == 30 || *AgeIng == 60);
+    const int days = AgeingDays(AgeIng);
+    const bool aged = days > 0;
     try {
         // The age test is a column rather than a condition, so that the one query also
-        // counts the invoices it leaves out. The cut-off keeps the time of day: an
-        // invoice dated exactly N days ago is old enough.
-        const QVariant cutOff = aged ? QVariant(QDateTime::currentDateTime().addDays(-*AgeIng)) : QVariant();
+        // counts the invoices it leaves out.
+        const QVariant cutOff = aged ? QVariant(AgeingCutOff(days)) : QVariant();
         auto rs = CompanyDatabase::openDb().OpenRecordset(
             QStringLiteral("SELECT InvoiceId, InvoiceNumber, InvoiceDate, SubTotal, TaxTotal, GrandTotal, "
                            "TotalPayments, InvoiceDate <= ? FROM Invoices WHERE CustomerId = ? "

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct StatementRecord
 // statement. It always holds at least one element: with nothing found that is one empty
 // element, so readers go by the row count, not by the size.
 extern std::vector<StatementRecord> StatementRecords;
+
+// The days of an ageing choice: 7, 30 or 60, and 0 (every invoice) for any other value.
+int AgeingDays(std::optional<int> AgeIng);
+// The latest invoice date an ageing of `days` (more than 0) keeps: now less the days, with
+// the time of day, so an invoice dated exactly that many days ago is old enough.
+QDateTime AgeingCutOff(int days);
 
 // Gathers the customer's invoices into StatementRecords, highest invoice number first,
 // the amounts rounded to cents (missing amounts count 0). ShowOpenItemsOnly keeps only

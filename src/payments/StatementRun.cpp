@@ -1,8 +1,33 @@
 #include "StatementRun.h"
+#include "StatementRecords.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Money.h"
+#include <unordered_set>
 
-std::vector<long> UnbalancedCustomers()
+namespace {
+double cents(const QVariant& v) { return Money::cents(v.isNull() ? 0.0 : v.toDouble()); }
+
+// The customers with at least one invoice that their statement lists as a row under the
+// choice (the same tests as the statement's own).
+std::unordered_set<long> customersWithRows(bool openItemsOnly, int days)
+{
+    const QVariant cutOff = days > 0 ? QVariant(AgeingCutOff(days)) : QVariant();
+    auto rs = CompanyDatabase::openDb().OpenRecordset(
+        QStringLiteral("SELECT CustomerId, GrandTotal, TotalPayments, InvoiceDate <= ? FROM Invoices"),
+        dbOpenForwardOnly, dbReadOnly, {cutOff});
+    std::unordered_set<long> customers;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        if (days > 0 && !rs->Field(3).toBool())
+            continue;
+        if (openItemsOnly && cents(rs->Field(1)) == cents(rs->Field(2)))
+            continue;
+        customers.insert(long(rs->Field(0).toLongLong()));
+    }
+    return customers;
+}
+}
+
+std::vector<long> UnbalancedCustomers(bool openItemsOnly, int ageing)
 {
     auto rs = CompanyDatabase::openDb().OpenRecordset(
         QStringLiteral("SELECT i.CustomerId, total(i.GrandTotal), total(i.TotalPayments) FROM Invoices i "
@@ -14,5 +39,11 @@ std::vector<long> UnbalancedCustomers()
         if (Money::cents(rs->Field(1).toDouble() - rs->Field(2).toDouble()) != 0)
             customers.push_back(long(rs->Field(0).toLongLong()));
     }
+    const int days = AgeingDays(ageing);
+    if (!openItemsOnly && days == 0)
+        return customers;
+    // A statement without a row under the choice would say nothing but a total of 0.00.
+    const std::unordered_set<long> withRows = customersWithRows(openItemsOnly, days);
+    std::erase_if(customers, [&](long c) { return !withRows.contains(c); });
     return customers;
 }

@@ -27,14 +27,63 @@ QString configuredOrFound(const QString& key, const QStringList& candidates)
     return Processes::findProgram(candidates);
 }
 
-bool startCommandLine(const QString& commandLine, const QString& file)
+QString exitReason(const QString& program, int code, QProcess::ExitStatus status)
+{
+    const QString name = QFileInfo(program).fileName();
+    if (status != QProcess::NormalExit)
+        return QStringLiteral("%1 stopped unexpectedly.").arg(name);
+    QString reason = QStringLiteral("%1 ended with exit code %2").arg(name).arg(code);
+    // xdg-open's own codes, for the case the user meets most: nothing set up for text.
+    if (name == QLatin1String("xdg-open") && (code == 3 || code == 4))
+        reason += QStringLiteral(": no program to open text files with is set up on this computer");
+    return reason + QLatin1Char('.');
+}
+
+// Starts `program arguments` and tells `ended` how it ended. A shell starts the program in
+// the background and waits for it, so its result comes back while ending this program
+// (which stops only the shell) leaves an editor that is still open alone.
+bool startWatched(const QString& program, const QStringList& arguments,
+                  const std::function<void(bool, const QString&)>& ended)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    if (shell.isEmpty())
+        return Processes::start(program, arguments) != 0;
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, program, ended](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        const bool succeeded = status == QProcess::NormalExit && code == 0;
+        if (ended)
+            ended(succeeded, succeeded ? QString() : exitReason(program, code, status));
+    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process] {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
+    });
+    process->start(shell, QStringList{QStringLiteral("-c"), QStringLiteral("\"$@\" & wait $!"), QStringLiteral("sh"), program}
+                              + arguments);
+    if (!process->waitForStarted(5000)) {
+        delete process;
+        return false;
+    }
+    return true;
+}
+
+// Starts a command line such as "gedit -s" with the file as its last argument; false when
+// its program is not found.
+bool startCommandLine(const QString& commandLine, const QString& file,
+                      const std::function<void(bool, const QString&)>& ended)
 {
     QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.isEmpty())
         return false;
-    const QString program = parts.takeFirst();
+    const QString program = Processes::findProgram({parts.takeFirst()});
+    if (program.isEmpty())
+        return false;
     parts.append(file);
-    return Processes::start(program, parts) != 0;
+    return startWatched(program, parts, ended);
 }
 }
 
@@ -74,14 +123,17 @@ QString findProgram(const QStringList& candidates)
     return QString();
 }
 
-bool openInTextEditor(const QString& file)
+bool openInTextEditor(const QString& file, const std::function<void(bool, const QString&)>& ended)
 {
     for (const char* variable : {"VISUAL", "EDITOR"}) {
         const QString command = qEnvironmentVariable(variable).trimmed();
-        if (!command.isEmpty() && startCommandLine(command, file))
+        if (!command.isEmpty() && startCommandLine(command, file, ended))
             return true;
     }
-    return openUrl(file);
+    // xdg-open itself, rather than the desktop services that call it: they report success
+    // even when it then finds nothing to open the file with.
+    const QString opener = findProgram({QStringLiteral("xdg-open")});
+    return !opener.isEmpty() && startWatched(opener, {QFileInfo(file).absoluteFilePath()}, ended);
 }
 
 QString calculatorProgram()

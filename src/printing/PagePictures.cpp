@@ -2,6 +2,7 @@
 #include "PainterSurface.h"
 #include "PrintEngine.h"
 #include "masterdata/CompanyDetails.h"
+#include <QPagedPaintDevice>
 #include <QPainter>
 
 PagePictures PagePictures::record(const PageFrame& frame, const std::function<void(PrintEngine&)>& layout)
@@ -35,4 +36,18 @@ PagePictures PagePictures::record(const PageFrame& frame, const std::function<vo
 double PagePictures::pictureUnitsPerTwip() const
 {
     return pages.empty() ? 1.0 : pages.front().logicalDpiX() / 1440.0;
+}
+
+bool PagePictures::paint(QPagedPaintDevice& device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    // A picture played on a device of another resolution scales itself to it.
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        painter.drawPicture(0, 0, pages[i]);
+    }
+    return painter.end();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class PrintEngine;
+class QPagedPaintDevice;
 
 // The pages of a document recorded as pictures for the preview: the same layout routines
 // draw on them as on a printer, page by page. Each picture holds one page's printed area
@@ -21,4 +22,8 @@ struct PagePictures
     static PagePictures record(const PageFrame& frame, const std::function<void(PrintEngine&)>& layout);
     // Twips to the picture's own units (its logical resolution).
     double pictureUnitsPerTwip() const;
+
+    // The pages drawn on the device as one job, one page each. False when the device does
+    // not take the job.
+    bool paint(QPagedPaintDevice& device) const;
 };

@@ -16,7 +16,8 @@ bool fail(QString* error, const QString& reason)
 }
 }
 
-bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error)
+bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error,
+              const std::function<bool()>& abandoned)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -36,6 +37,9 @@ bool PdfWrite(const QString& path, const QString& title, const std::function<voi
         layout(engine);
         surface.EndDoc();
     }
+    // Never committed, the file written beside the target is removed.
+    if (abandoned && abandoned())
+        return fail(error, QString());
     if (!file.commit())
         return fail(error, QStringLiteral("Can't write ") + path + QStringLiteral(" : ") + file.errorString());
     return true;

@@ -9,5 +9,7 @@ class PrintEngine;
 // company margins. The file is written beside the target under another name and renamed
 // into place only when complete, so a failure never leaves a partial file or spoils an
 // existing one. False with the reason in *error when the file cannot be written.
+// `abandoned`, when given, is asked once the layout is done: true leaves nothing at `path`
+// (a file that was there stays as it was), and the result is false with no reason.
 bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout,
-              QString* error = nullptr);
+              QString* error = nullptr, const std::function<bool()>& abandoned = {});

@@ -25,12 +25,15 @@ int runLength(const PrintRequest& request)
     return request.kind == PrintRequest::Statement ? int(request.keys.size()) : 1;
 }
 
-// The document on the session's printer as one job. False, with why, when no printer
-// answers or the printer does not take the job; nothing has been printed then.
-bool printJob(const PrintRequest& request, QWidget* parent, long* number, QString* reason)
+enum class Job { Printed, NotStarted, Cancelled };
+
+// The document on the session's printer as one job. NotStarted, with why, when no printer
+// answers or the printer does not take the job; Cancelled when the user stopped a run of
+// statements (no job then). Nothing has been printed unless it says Printed.
+Job printJob(const PrintRequest& request, QWidget* parent, long* number, QString* reason)
 {
     if (PrinterTrouble(number, reason))
-        return false;
+        return Job::NotStarted;
     QPrinter& printer = SessionPrinter::printer();
     QString file;
     const bool toFile = SessionPrinter::writesFile(&file);
@@ -39,26 +42,41 @@ bool printJob(const PrintRequest& request, QWidget* parent, long* number, QStrin
         printer.setPageLayout(SessionPrinter::pageFrame().layout());
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(AppInfo::description());
+    const auto refused = [&] {
+        *number = 482;
+        *reason = toFile ? QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(file))
+                         : QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName());
+        return Job::NotStarted;
+    };
     {
         FormParts::WaitCursor wait;
         RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
-        PainterSurface surface(printer);
-        if (!surface.isActive()) {
-            *number = 482;
-            *reason = toFile ? QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(file))
-                             : QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName());
-            return false;
+        if (progress.cancellable()) {
+            // A run the user may cancel is laid out in full before the job starts: a job once
+            // begun goes to the printer when it ends (not every printer can abort one), and a
+            // cancelled run sends nothing.
+            const PagePictures pages = PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
+                PrintRequestLayout(engine, request, nullptr, progress.callback());
+            });
+            if (progress.wasCancelled())
+                return Job::Cancelled;
+            if (!pages.paint(printer))
+                return refused();
+        } else {
+            PainterSurface surface(printer);
+            if (!surface.isActive())
+                return refused();
+            PrintEngine engine(surface, true);
+            engine.MarginsSet(CompanyDetails);
+            PrintRequestLayout(engine, request, nullptr, progress.callback());
+            surface.EndDoc();
         }
-        PrintEngine engine(surface, true);
-        engine.MarginsSet(CompanyDetails);
-        PrintRequestLayout(engine, request, nullptr, progress.callback());
-        surface.EndDoc();
     }
     // A file chosen as the printer is written again at every print: say which.
     if (toFile)
         UserInfo(QStringLiteral("The document was printed to the file ") + QDir::toNativeSeparators(file)
                  + QStringLiteral(".\nPrinter Setup has this file as the printer, so each print replaces it."));
-    return true;
+    return Job::Printed;
 }
 
 void printFailed()
@@ -109,8 +127,9 @@ bool PrintOrPreview(const PrintRequest& request, QWidget* parent)
 {
     long number = 0;
     QString reason;
-    if (printJob(request, parent, &number, &reason))
-        return true;
+    const Job job = printJob(request, parent, &number, &reason);
+    if (job != Job::NotStarted)
+        return job == Job::Printed;
     if (PrinterErrorShow(number, reason, true))
         FrmPrint::previewShow(request, parent);
     return false;
@@ -120,8 +139,9 @@ bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
 {
     long number = 0;
     QString reason;
-    if (printJob(request, parent, &number, &reason))
-        return true;
+    const Job job = printJob(request, parent, &number, &reason);
+    if (job != Job::NotStarted)
+        return job == Job::Printed;
     PrinterErrorShow(number, reason);
     return false;
 }
@@ -130,23 +150,30 @@ PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, 
 {
     FormParts::WaitCursor wait;
     RunProgress progress(parent, runLength(request), QStringLiteral("Print Preview"));
-    return PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
+    PagePictures pages = PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
         PrintRequestLayout(engine, request, about, progress.callback());
     });
+    // A cancelled run shows nothing: part of it would pass for the whole.
+    if (progress.wasCancelled())
+        return {};
+    return pages;
 }
 
 bool PdfSave(const PrintRequest& request, const QString& path, const QString& title, QWidget* parent)
 {
     QString error;
     bool written = false;
+    bool cancelled = false;
     {
         FormParts::WaitCursor wait;
         RunProgress progress(parent, runLength(request), QStringLiteral("Save as PDF"));
+        // A cancelled run leaves no file: part of it would pass for the whole.
+        const auto abandoned = [&] { return cancelled = progress.wasCancelled(); };
         written = PdfWrite(path, title, [&](PrintEngine& engine) {
             PrintRequestLayout(engine, request, nullptr, progress.callback());
-        }, &error);
+        }, &error, abandoned);
     }
-    if (!written)
+    if (!written && !cancelled)
         ErrorReport(QStringLiteral("The PDF file was not saved.\n") + error);
     return written;
 }

@@ -17,14 +17,17 @@ const PrintRequest& storedRequest();
 void storedRequestClear();
 
 // The document on the session's printer as one job. False when no printer answers or the
-// job could not start (the "Printer Error" box has been shown).
+// job could not start (the "Printer Error" box has been shown), or the user cancelled a
+// run of statements (no job then).
 bool PrintToPrinter(const PrintRequest& request, QWidget* parent = nullptr);
 // The same, but where printing cannot start the "Printer Error" box asks whether to open
 // the preview instead, and opens it for Yes. True when the document was printed.
 bool PrintOrPreview(const PrintRequest& request, QWidget* parent = nullptr);
-// The document's pages for the preview; `about` is filled from its data.
+// The document's pages for the preview; `about` is filled from its data. No pages when
+// the user cancelled a run of statements.
 PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, QWidget* parent = nullptr);
 // The document as a PDF file at `path`. False, with the reason told to the user, when it
-// cannot be written; nothing is left at `path` then.
+// cannot be written, and false without a word when the user cancelled a run of
+// statements; nothing is left at `path` then (a file that was there stays as it was).
 bool PdfSave(const PrintRequest& request, const QString& path, const QString& title, QWidget* parent = nullptr);
 }

@@ -2,12 +2,14 @@
 #include "PrintEngine.h"
 #include "PrintSurface.h"
 #include "masterdata/CompanyDetails.h"
+#include "payments/AccountBalance.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/Errors.h"
 #include <algorithm>
+#include <cmath>
 
 namespace {
 using LineEnd = PrintSurface::LineEnd;
@@ -78,15 +80,15 @@ public:
     void StatementFooterPrint()
     {
         try {
-            const double footerHeight = 5 * out.TextHeight(QStringLiteral("PRINT"));
-            if (e.PageBreakCheck(long(footerHeight)))
+            const FooterMeasure m = footerMeasure();
+            if (e.PageBreakCheck(long(std::ceil(m.height))))
                 PageHeaderPrint();
             e.SetFonts(1);
             // On one long scroll the foot of the last page lies PageNumber pages down.
             const double pageFoot = double(e.PageHeight) * (e.ToPrinter ? 1 : e.PageNumber);
-            const double top = pageFoot - (footerHeight + double(e.PrinterBottomMargin));
+            const double top = pageFoot - (m.height + double(e.PrinterBottomMargin));
             out.CurrentY = top;
-            e.BoxDraw(1850);
+            e.BoxDraw(long(m.height));
             out.CurrentY = top;
             out.Print();
             for (const QString& message : {CompanyDetails.StatementMsgLine1, CompanyDetails.StatementMsgLine2,
@@ -95,17 +97,61 @@ public:
                 out.Print(message);
             }
             e.SetFonts(1);
+            // What the total is of stands on its line, apart from the messages.
+            if (d.ageing > 0)
+                out.Print();
+            const double totalTop = out.CurrentY;
+            if (d.ageing > 0) {
+                e.ColumnSet(0);
+                out.Print(QStringLiteral("Invoices more than %1 days old").arg(d.ageing), LineEnd::Stay);
+            }
             e.ColumnSet(70);
             out.Print(QStringLiteral("Total Due:"), LineEnd::Stay);
+            const double labelEnd = out.CurrentX;
             e.SetFonts(2);
             e.ColumnSet(80);
             out.Print(amountText(d.totalDue));
+            if (d.ageing > 0) {
+                out.CurrentY = totalTop + m.totalRow;
+                e.SetFonts(1);
+                // Its colon under the one of "Total Due:".
+                const QString label = QStringLiteral("Account Balance:");
+                out.CurrentX = labelEnd - out.TextWidth(label);
+                out.Print(label, LineEnd::Stay);
+                e.SetFonts(2);
+                e.ColumnSet(80);
+                out.Print(amountText(d.accountBalance));
+            }
         } catch (...) {
             ErrorReport(QString(), QString(), 0, QStringLiteral("PRN003"));
         }
     }
 
 private:
+    struct FooterMeasure
+    {
+        double height;     // the footer with its box
+        double totalRow;   // one line of a total: a label in the normal font, the amount in the fixed
+    };
+
+    // The footer holds an empty line, the three messages (and an empty line under an
+    // ageing choice) and its totals, with half a line to spare below them; it is never
+    // shorter than the box at the invoice's foot. Its box is as tall as the footer, so it
+    // ends at the bottom margin.
+    FooterMeasure footerMeasure()
+    {
+        constexpr double kBoxHeight = 1850;
+        const QFont current = out.Font();
+        e.SetFonts(1);
+        const double normal = out.TextHeight(QStringLiteral("PRINT"));
+        e.SetFonts(2);
+        const double totalRow = std::max(normal, out.TextHeight(QStringLiteral("PRINT")));
+        out.SetFont(current);
+        const bool aged = d.ageing > 0;
+        const double lines = (aged ? 5.5 : 4.5) * normal + (aged ? 2 : 1) * totalRow;
+        return {std::max(kBoxHeight, lines), totalRow};
+    }
+
     void titleBlockPrint()
     {
         out.CurrentY = double(e.PageTop);
@@ -146,7 +192,9 @@ private:
             PageHeaderPrint();
             e.SetFonts(2);
         }
-        const double invoiceTotal = Money::cents(row.SubTotal + row.TaxTotal);
+        // The stored total in cents, as the total due counts it, so that the rows add up to
+        // it even where the stored sub total and tax hold parts of a cent.
+        const double invoiceTotal = Money::cents(row.GrandTotal);
         e.ColumnSet(0);
         out.Print(numberText(row.InvoiceNumber), LineEnd::Stay);
         e.ColumnSet(12);
@@ -182,6 +230,8 @@ bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into)
     if (!CustomerGet(CustomerId))
         return false;
     into.totalDue = Money::cents(CurrentCustomer.TotalInvoiced - CurrentCustomer.TotalPaid);
+    into.ageing = AgeingDays(PrintSettings.AgeIng);
+    into.accountBalance = into.ageing > 0 ? Money::cents(AccountBalanceGet(CustomerId)) : into.totalDue;
     into.parties.customer = CurrentCustomer;
     DocumentAddressesLoad(into.parties);
     into.payments.clear();

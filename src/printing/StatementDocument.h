@@ -17,6 +17,10 @@ struct StatementDocumentData
     std::map<long, std::vector<PaymentRecord>> payments;
     // Invoiced less paid over every listed invoice, in cents, open or not.
     double totalDue = 0;
+    // The ageing choice in days (7, 30 or 60; 0: every invoice) and, with one, what the
+    // customer owes over all invoices, in cents; the footer then shows both.
+    int ageing = 0;
+    double accountBalance = 0;
 };
 
 // Reads the customer's invoices (every one the ageing setting keeps), the customer with
@@ -27,7 +31,9 @@ bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into);
 // Lays the statement out from a fresh page numbered 1: header, one row per invoice (open
 // ones only under Print Open Items Only) with its payments under it when the history is
 // on, page breaks with the header again, and the messages and total due at the foot of
-// the last page. The print job is left open.
+// the last page, in a box that ends at the bottom margin. Under an ageing choice the foot
+// also says which invoices are listed and gives the account balance. The print job is
+// left open.
 void StatementDocumentLayout(PrintEngine& engine, const StatementDocumentData& data);
 
 // Loads the customer's statement and lays it out; nothing is printed when it cannot be
@@ -37,6 +43,7 @@ bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage =
 
 // The statements of these customers in one job, each from a new page numbered from 1;
 // ends the job when printing. `progress` (optional) hears after each customer how many
-// are done and may return false to stop the run there; what was laid out stays.
+// are done and may return false to stop the run there; the caller then throws away what
+// was laid out, as a part of a run would pass for the whole.
 void StatementsPrint(PrintEngine& engine, const std::vector<long>& customers,
                      const std::function<bool(int done, int total)>& progress = {});

@@ -42,6 +42,18 @@ namespace {
 constexpr long kHelpContext = 500;
 const QStringList kCatalogue = {QStringLiteral("Invoice Wizard"), QStringLiteral("Payment Wizard"),
                                 QStringLiteral("Statement Wizard")};
+
+// The editor could not be started, or ended in failure (also after the window has closed).
+void notepadFailed(long number, const QString& why)
+{
+    ErrorReport(AppInfo::description() + QStringLiteral(" can't open notepad for the following reason : \r")
+                    + QString::number(number) + QLatin1Char(' ') + why,
+                QString(), 0, QStringLiteral("RPT012"));
+}
+
+constexpr long kNoEditor = 53;
+
+QString noEditor(const QString& file) { return QStringLiteral("No text editor could be started for ") + file; }
 }
 
 FrmReports::FrmReports(QWidget* parent) : QDialog(parent)
@@ -66,7 +78,12 @@ FrmReports::FrmReports(QWidget* parent) : QDialog(parent)
         FrmStatements w(this);
         w.StatementPrint(-99);
     };
-    openInEditor = [](const QString& file) { return Processes::openInTextEditor(file); };
+    openInEditor = [](const QString& file) {
+        return Processes::openInTextEditor(file, [file](bool succeeded, const QString& reason) {
+            if (!succeeded)
+                notepadFailed(kNoEditor, noEditor(file) + QStringLiteral(": ") + reason);
+        });
+    };
     askExport = [this](QString& path, QString& separator, bool& header) {
         FrmExport d(this);
         if (!d.run())
@@ -388,12 +405,10 @@ void FrmReports::OpenWithNotepad()
 {
     try {
         if (!openInEditor(ReportFile))
-            throw AppError(53, QStringLiteral("No text editor could be started for ") + ReportFile);
+            throw AppError(kNoEditor, noEditor(ReportFile));
     } catch (...) {
         const ErrInfo e = currentError();
-        ErrorReport(AppInfo::description() + QStringLiteral(" can't open notepad for the following reason : \r")
-                        + QString::number(e.number) + QLatin1Char(' ') + e.description,
-                    QString(), 0, QStringLiteral("RPT012"));
+        notepadFailed(e.number, e.description);
     }
 }
 

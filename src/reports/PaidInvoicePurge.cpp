@@ -16,54 +16,145 @@
 #include "shell/FormParts.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QStandardPaths>
 
 namespace PaidInvoicePurge {
 namespace {
 constexpr int kWidth = 15;
+constexpr qsizetype kNoIndex = -1;
 
+// A stored text is shown through fixedWidthText, so a line feed or tab in it never splits
+// a line of the report.
 QString textField(const QVariant& v)
 {
-    return ReportFormat::cellText(v).left(kWidth).leftJustified(kWidth);
+    return Formats::fixedWidthText(ReportFormat::cellText(v)).left(kWidth).leftJustified(kWidth);
 }
 
 QString amountField(const QVariant& v)
 {
     return v.isNull() ? QString(kWidth, QLatin1Char(' ')) : Formats::currency(v.toDouble()).rightJustified(kWidth);
 }
+
+QString numberField(const QVariant& v)
+{
+    return v.isNull() ? QString(kWidth, QLatin1Char(' ')) : Formats::plain(v.toDouble()).rightJustified(kWidth);
+}
+
+// The whole stored text as the last column of a line, where it needs no cutting.
+QString lastColumn(const QVariant& v) { return Formats::fixedWidthText(ReportFormat::cellText(v)).trimmed(); }
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QString counted(qint64 n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// The period's candidate invoices; the cents rule in C++ has the last word.
+const QString kCandidates = QStringLiteral(
+    " FROM Customers INNER JOIN Invoices ON Customers.CustomerId = Invoices.CustomerId "
+    "WHERE ABS(Invoices.GrandTotal - Invoices.TotalPayments) < 0.02 "
+    "AND Invoices.InvoiceDate >= ? AND Invoices.InvoiceDate < ?");
 }
 
 std::vector<PaidInvoice> PaidInvoices(Database& db, const QDate& from, const QDate& to)
 {
-    // The SQL keeps only near candidates; the cents rule decides, as everywhere else.
+    const QVariantList period{Value::isoDate(from), Value::isoDate(to.addDays(1))};
     auto rs = db.OpenRecordset(
         QStringLiteral("SELECT Invoices.InvoiceId, Invoices.InvoiceNumber, Customers.CustomerRef, Invoices.InvoiceDate, "
-                       "Invoices.GrandTotal, Invoices.TotalPayments "
-                       "FROM Customers INNER JOIN Invoices ON Customers.CustomerId = Invoices.CustomerId "
-                       "WHERE ABS(Invoices.GrandTotal - Invoices.TotalPayments) < 0.02 "
-                       "AND Invoices.InvoiceDate >= ? AND Invoices.InvoiceDate < ? ORDER BY Invoices.InvoiceId"),
-        dbOpenForwardOnly, dbReadOnly, {Value::isoDate(from), Value::isoDate(to.addDays(1))});
+                       "Invoices.GrandTotal, Invoices.TotalPayments")
+            + kCandidates + QStringLiteral(" ORDER BY Invoices.InvoiceId"),
+        dbOpenForwardOnly, dbReadOnly, period);
     std::vector<PaidInvoice> rows;
+    QHash<qlonglong, qsizetype> at;
     for (; !rs->Eof(); rs->MoveNext()) {
         const QVariant grand = rs->Field(4);
         const QVariant paid = rs->Field(5);
         if (grand.isNull() || paid.isNull() || !Money::sameCents(grand.toDouble(), paid.toDouble()))
             continue;
-        rows.push_back({rs->Field(0).toLongLong(), rs->Field(1), rs->Field(2), rs->Field(3), grand, paid});
+        at.insert(rs->Field(0).toLongLong(), qsizetype(rows.size()));
+        rows.push_back({rs->Field(0).toLongLong(), rs->Field(1), rs->Field(2), rs->Field(3), grand, paid, {}, {}});
+    }
+    if (rows.empty())
+        return rows;
+
+    // What the schema deletes with each invoice, read for the same candidates and matched
+    // to the invoices kept above.
+    const QString ofCandidates = QStringLiteral(" WHERE InvoiceId IN (SELECT Invoices.InvoiceId") + kCandidates
+        + QStringLiteral(")");
+    auto lines = db.OpenRecordset(QStringLiteral("SELECT InvoiceId, InvoiceLine, Quantity, UnitPrice FROM [Invoice Details]")
+                                      + ofCandidates + QStringLiteral(" ORDER BY InvoiceId, InvoiceDetailId"),
+                                  dbOpenForwardOnly, dbReadOnly, period);
+    for (; !lines->Eof(); lines->MoveNext()) {
+        const qsizetype i = at.value(lines->Field(0).toLongLong(), kNoIndex);
+        if (i != kNoIndex)
+            rows[size_t(i)].Lines.push_back({lines->Field(1), lines->Field(2), lines->Field(3)});
+    }
+    auto payments = db.OpenRecordset(QStringLiteral("SELECT InvoiceId, PaymentDate, PaymentAmount, PaymentText FROM Payments")
+                                         + ofCandidates + QStringLiteral(" ORDER BY InvoiceId, PaymentId"),
+                                     dbOpenForwardOnly, dbReadOnly, period);
+    for (; !payments->Eof(); payments->MoveNext()) {
+        const qsizetype i = at.value(payments->Field(0).toLongLong(), kNoIndex);
+        if (i == kNoIndex)
+            continue;
+        const QVariant date = payments->Field(1);
+        const QDate day = dateOf(date);
+        const bool outside = day.isValid() && (day < from || day > to);
+        rows[size_t(i)].Payments.push_back({date, payments->Field(2), payments->Field(3), outside});
     }
     return rows;
 }
 
+Counts countsOf(const std::vector<PaidInvoice>& rows)
+{
+    Counts c;
+    c.invoices = qint64(rows.size());
+    for (const PaidInvoice& r : rows) {
+        c.lines += qint64(r.Lines.size());
+        c.payments += qint64(r.Payments.size());
+        for (const PaidInvoicePayment& p : r.Payments)
+            c.paymentsOutside += p.outsideDates ? 1 : 0;
+    }
+    return c;
+}
+
 void ReportData(const std::vector<PaidInvoice>& rows, const QString& path, const QDate& today)
 {
+    const QString end = QStringLiteral("\r\n");
+    const QString lineLabel = QStringLiteral("  Line").leftJustified(kWidth);
+    const QString paymentLabel = QStringLiteral("  Payment").leftJustified(kWidth);
+    const QString outsideLabel = QStringLiteral("  Payment *").leftJustified(kWidth);
     ReportFormat::writeFileSafely(path, [&](QIODevice& out) {
-        QString text = QStringLiteral("DELETE RECORDS AS AT:") + Formats::mediumDate(today) + QStringLiteral("\r\n");
+        QString text = QStringLiteral("DELETE RECORDS AS AT:") + Formats::mediumDate(today) + end;
         for (const PaidInvoice& r : rows) {
             text += textField(r.InvoiceNumber) + textField(r.CustomerRef) + textField(r.InvoiceDate)
-                + amountField(r.GrandTotal) + amountField(r.TotalPayments) + QStringLiteral("\r\n");
+                + amountField(r.GrandTotal) + amountField(r.TotalPayments) + end;
+            for (const PaidInvoiceLine& l : r.Lines)
+                text += lineLabel + numberField(l.Quantity) + amountField(l.UnitPrice) + QLatin1Char(' ')
+                    + lastColumn(l.InvoiceLine) + end;
+            for (const PaidInvoicePayment& p : r.Payments)
+                text += (p.outsideDates ? outsideLabel : paymentLabel) + textField(p.PaymentDate)
+                    + amountField(p.PaymentAmount) + QLatin1Char(' ') + lastColumn(p.PaymentText) + end;
         }
-        text += QStringLiteral("END OF REPORT\r\n");
+        const Counts c = countsOf(rows);
+        text += QStringLiteral("Invoices: %1   Invoice lines: %2   Payments: %3   Records in all: %4")
+                    .arg(c.invoices)
+                    .arg(c.lines)
+                    .arg(c.payments)
+                    .arg(c.total())
+            + end;
+        if (c.paymentsOutside > 0)
+            text += QStringLiteral("* Payments dated outside the chosen dates: %1").arg(c.paymentsOutside) + end;
+        text += QStringLiteral("END OF REPORT") + end;
         const QByteArray bytes = text.toUtf8();
         if (out.write(bytes) != bytes.size())
             throw AppError(75, QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
@@ -142,14 +233,29 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
         == 6)
         ReportPrint(reportPath);
 
-    const qint64 count = qint64(rows.size());
+    const Counts counts = countsOf(rows);
     const QString backupPath = backupTo.isEmpty() ? backupPathFor(db.path(), QDateTime::currentDateTime()) : backupTo;
-    QString backupLine;
+    QString question = QStringLiteral("You will no longer be able to report on the deleted data. \n")
+        + QStringLiteral("A backup copy of your database will be written to ") + backupPath
+        + QStringLiteral(" before anything is deleted.\n\nA total of ") + QString::number(counts.total())
+        + QStringLiteral(" records will be deleted: ") + counted(counts.invoices, "invoice", "invoices")
+        + QStringLiteral(", ") + counted(counts.lines, "invoice line", "invoice lines") + QStringLiteral(" and ")
+        + counted(counts.payments, "payment", "payments") + QStringLiteral(". \n");
+    if (counts.paymentsOutside > 0)
+        question += counted(counts.paymentsOutside, "payment is", "payments are")
+            + QStringLiteral(" dated outside the chosen dates, so the payment reports of those dates will change "
+                             "too. \n");
+    question += QStringLiteral("Delete records now?");
+    if (UserAsk(question, 470, 256) != 6) {
+        UserInfo(QStringLiteral("No records were deleted"));
+        return;
+    }
+
+    // Taken only now that the user said Yes: a No leaves no copy as large as the company
+    // behind.
     try {
         FormParts::WaitCursor wait;
         DatabaseBackup::copyTo(db, backupPath);
-        backupLine = QStringLiteral("A backup copy of your database has been written to ") + backupPath
-            + QStringLiteral(".");
     } catch (const AppError& e) {
         if (UserAsk(QStringLiteral("The backup copy of your database could not be written:\n") + e.description()
                         + QStringLiteral("\n\nDo you want to go on without a backup?"),
@@ -158,16 +264,6 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
             UserInfo(QStringLiteral("No records were deleted"));
             return;
         }
-        backupLine = QStringLiteral("Make sure you have backed up your database before deleting.");
-    }
-
-    if (UserAsk(QStringLiteral("You will no longer be able to report on the deleted data. \n") + backupLine
-                    + QStringLiteral("\n\nA total of ") + QString::number(count)
-                    + QStringLiteral(" records will be deleted. \nDelete records now?"),
-                470, 256)
-        != 6) {
-        UserInfo(QStringLiteral("No records were deleted"));
-        return;
     }
     {
         FormParts::WaitCursor wait;
@@ -175,6 +271,6 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
     }
     if (InvoicesView)
         InvoicesView->Requery();
-    UserInfo(QString::number(count) + QStringLiteral(" records were deleted"));
+    UserInfo(QString::number(counts.total()) + QStringLiteral(" records were deleted"));
 }
 }

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QtTest>
+#include <map>
 #include <memory>
 
 using ModalDriver::click;
@@ -25,11 +26,12 @@ qlonglong addCustomer(const QString& ref)
                   {ref, ref + QStringLiteral(" Ltd")});
 }
 
-qlonglong addInvoice(qlonglong customer, const QVariant& grand, const QVariant& paid)
+qlonglong addInvoice(qlonglong customer, const QVariant& grand, const QVariant& paid,
+                     const QDate& date = QDate(2026, 1, 1))
 {
     return insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, "
-                                 "TotalPayments) VALUES (1, ?, '2026-01-01', ?, ?)"),
-                  {customer, grand, paid});
+                                 "TotalPayments) VALUES (1, ?, ?, ?, ?)"),
+                  {customer, date.toString(Qt::ISODate), grand, paid});
 }
 
 // Clicks a check box or option on its mark, as a user does (its middle may lie past its text).
@@ -133,6 +135,34 @@ private slots:
         QCOMPARE(PrintSettings.AgeIng, short(60));
     }
 
+    // Preview shows the options as clicked but keeps nothing: Cancel afterwards leaves the
+    // stored options as they were, in memory and in the store.
+    void previewKeepsNothing()
+    {
+        const long customer = long(addCustomer(QStringLiteral("ACME")));
+        std::vector<std::pair<bool, short>> seen;   // open items only, ageing, as the preview saw them
+        FrmStatements w;
+        w.printStatements = [&](QWidget*, const std::vector<long>&, bool preview) {
+            QVERIFY(preview);
+            seen.emplace_back(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
+        };
+        whileShown(
+            w,
+            [&] {
+                tick(w.findChild<QCheckBox*>(QStringLiteral("ChkPrintOpenItems")));
+                tick(option(w, 30));
+                click(w, "CmdPreview");
+                click(w, "CmdCancel");
+            },
+            [&] { w.StatementPrint(customer); });
+        QCOMPARE(seen, (std::vector<std::pair<bool, short>>{{true, short(30)}}));
+        QVERIFY(!PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(-99));
+        GetUserSettings();
+        QVERIFY(!PrintSettings.PrintOpenItemsOnly);
+        QCOMPARE(PrintSettings.AgeIng, short(-99));
+    }
+
     // All customers: those whose account does not balance to the cent, by reference.
     void allCustomersUnbalancedOnly()
     {
@@ -159,6 +189,61 @@ private slots:
         QVERIFY(printed[0].second);
         QCOMPARE(printed[1].first, expected);
         QVERIFY(!printed[1].second);
+    }
+
+    // All customers under the options shown: a customer whose statement would have no row
+    // under them is left out of the run; none left is nothing to print.
+    void allCustomersWithRowsUnderTheOptions_data()
+    {
+        QTest::addColumn<bool>("openItemsOnly");
+        QTest::addColumn<int>("ageing");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("every invoice") << false << 0 << QStringList{"DUST", "NEW", "OLD", "PAIDOLD"};
+        QTest::newRow("over 60 days") << false << 60 << QStringList{"DUST", "OLD", "PAIDOLD"};
+        QTest::newRow("open items only") << true << 0 << QStringList{"NEW", "OLD", "PAIDOLD"};
+        QTest::newRow("open items over 60 days") << true << 60 << QStringList{"OLD"};
+        QTest::newRow("open items over 7 days, none old enough") << true << 7 << QStringList{};
+    }
+
+    void allCustomersWithRowsUnderTheOptions()
+    {
+        QFETCH(bool, openItemsOnly);
+        QFETCH(int, ageing);
+        QFETCH(QStringList, printed);
+        const QDate today = QDate::currentDate();
+        std::map<long, QString> refs;
+        const auto customer = [&](const QString& ref) {
+            const qlonglong id = addCustomer(ref);
+            refs[long(id)] = ref;
+            return id;
+        };
+        const qlonglong fresh = customer(QStringLiteral("NEW"));
+        addInvoice(fresh, 1135.75, 0.0, today.addDays(-3));
+        const qlonglong old = customer(QStringLiteral("OLD"));
+        addInvoice(old, 300.0, 100.0, today.addDays(-61));
+        addInvoice(old, 50.0, 0.0, today.addDays(-1));
+        const qlonglong paidOld = customer(QStringLiteral("PAIDOLD"));
+        addInvoice(paidOld, 80.0, 80.0, today.addDays(-90));
+        addInvoice(paidOld, 20.0, 0.0, today.addDays(-5));
+        // Each invoice paid to the cent, the two together a cent short (figures with parts of a cent).
+        const qlonglong dust = customer(QStringLiteral("DUST"));
+        addInvoice(dust, 10.004, 10.0, today.addDays(-90));
+        addInvoice(dust, 10.004, 10.0, today.addDays(-90));
+        if (ageing == 7)
+            CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceDate < ?"),
+                               {today.addDays(-7).toString(Qt::ISODate)});
+
+        PrintSettings.PrintOpenItemsOnly = openItemsOnly;
+        PrintSettings.AgeIng = short(ageing);
+        SaveUserSettings();
+        const auto runs = run(-99, [&](FrmStatements& w) { click(w, "CmdOk"); });
+        QStringList got;
+        for (const auto& [customers, preview] : runs) {
+            for (long c : customers)
+                got << refs[c];
+        }
+        QCOMPARE(got, printed);
+        QCOMPARE(msgs->prompts(), printed.isEmpty() ? QStringList{QStringLiteral("No stataments to print")} : QStringList{});
     }
 
     void nothingToPrint()

@@ -187,15 +187,15 @@ private slots:
         QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y), (QStringList{QStringLiteral("Total Due:"), money("$18.00")}));
     }
 
-    // The footer above the bottom margin: the box, the three messages, "Total Due:" in the
-    // normal font at column 70 and the amount in the fixed font at column 80.
+    // The footer above the bottom margin: the box ending at the margin, the three messages,
+    // "Total Due:" in the normal font at column 70 and the amount in the fixed font at column 80.
     void footer()
     {
         PrintSettings.PrintLogo = 1;
         Page p;
         StatementDocumentLayout(p.engine, sample());
         const RecordingSurface& s = p.surface;
-        const double top = 16000 - (5 * kLine + 567);
+        const double top = 16000 - (1850 + 567);
         QCOMPARE(s.rects.size(), size_t(2));
         QCOMPARE(s.rects.back().y1, top);
         QCOMPARE(s.rects.back().y2, top + 1850);
@@ -207,18 +207,114 @@ private slots:
         const Text* due = s.find(money("$18.00"));
         QCOMPARE(at(due), at(money("$18.00"), col(80), top + 4 * kLine));
         QCOMPARE(due->family, kFixed);
+        QVERIFY(!s.findContaining(QStringLiteral("days old")));
+        QVERIFY(!s.find(QStringLiteral("Account Balance:")));
     }
 
-    // 36 rows fit on a page; the footer (5 lines) needs a new page after 33. Every page has
-    // the header with its page number, every page but the last the continuation text.
+    // Under an ageing choice the foot says which invoices are listed, on the line of the
+    // total and apart from the messages, and gives the account balance under the total of
+    // the rows, its colon under the one of "Total Due:".
+    void footerUnderAgeing()
+    {
+        StatementDocumentData d = sample();
+        d.ageing = 30;
+        d.accountBalance = 4255.26;
+        Page p;
+        StatementDocumentLayout(p.engine, d);
+        const RecordingSurface& s = p.surface;
+        const double totalY = 16000 - (1850 + 567) + 5 * kLine;
+        QCOMPARE(row(s, totalY - kLine), QStringList());
+        QCOMPARE(row(s, totalY), (QStringList{QStringLiteral("Invoices more than 30 days old"), QStringLiteral("Total Due:"),
+                                              money("$18.00")}));
+        QCOMPARE(s.find(QStringLiteral("Invoices more than 30 days old"))->x, kLeft);
+        QCOMPARE(row(s, totalY + kLine), (QStringList{QStringLiteral("Account Balance:"), money("$4,255.26")}));
+        const Text* label = s.find(QStringLiteral("Account Balance:"));
+        QCOMPARE(label->x + 16 * 100, col(70) + 10 * 100);
+        QCOMPARE(label->family, kNormal);
+        QCOMPARE(s.find(money("$4,255.26"))->x, col(80));
+    }
+
+    // Every box and text of the statement lies on the page above the bottom margin, and
+    // the footer's texts inside its box without running into each other: with Print Logo
+    // on and off, with and without an ageing choice, and with a large normal font.
+    void insideThePage_data()
+    {
+        QTest::addColumn<int>("logo");
+        QTest::addColumn<int>("ageing");
+        QTest::addColumn<int>("normalSize");
+        for (int logo : {0, 1}) {
+            for (int ageing : {0, 60}) {
+                for (int size : {10, 16})
+                    QTest::addRow("logo %d, ageing %d, %d pt", logo, ageing, size) << logo << ageing << size;
+            }
+        }
+    }
+
+    void insideThePage()
+    {
+        QFETCH(int, logo);
+        QFETCH(int, ageing);
+        QFETCH(int, normalSize);
+        PrintSettings.PrintLogo = logo;
+        PrintSettings.NormalFont.setPointSize(normalSize);
+        StatementDocumentData d = sample();
+        d.ageing = ageing;
+        d.accountBalance = 123456.78;
+        d.totalDue = -98765.43;
+        Page p;
+        StatementDocumentLayout(p.engine, d);
+        const RecordingSurface& s = p.surface;
+        const double bottom = 16000 - 567;
+        const auto width = [](const Text& t) { return double(t.text.toUcs4().size()) * t.pointSize * 10; };
+        for (const RecordingSurface::Rect& r : s.rects) {
+            QVERIFY2(r.x1 >= 0 && r.y1 >= 0 && r.x2 <= 11000 && r.y2 <= bottom,
+                     qPrintable(QStringLiteral("box %1,%2 - %3,%4").arg(r.x1).arg(r.y1).arg(r.x2).arg(r.y2)));
+        }
+        for (const Text& t : s.texts)
+            QVERIFY2(t.x >= 0 && t.x + width(t) <= 11000 && t.y + t.pointSize * 24 <= bottom, qPrintable(at(&t)));
+        QCOMPARE(s.rects.size(), logo ? size_t(2) : size_t(0));
+
+        const Text* total = s.find(QStringLiteral("Total Due:"));
+        QVERIFY(total);
+        const double footerTop = total->y - (ageing ? 5 : 4) * normalSize * 24;
+        QCOMPARE(s.find(QStringLiteral("Thank you"))->y, footerTop + 3 * normalSize * 24);
+        std::vector<const Text*> footer;
+        for (const Text& t : s.texts) {
+            if (t.page == total->page && t.y >= footerTop)
+                footer.push_back(&t);
+        }
+        QCOMPARE(int(footer.size()), ageing ? 8 : 5);
+        if (logo) {
+            const RecordingSurface::Rect& box = s.rects.back();
+            QCOMPARE(box.y1, footerTop);
+            for (const Text* t : footer)
+                QVERIFY2(t->x >= box.x1 && t->x + width(*t) <= box.x2 && t->y + t->pointSize * 24 <= box.y2, qPrintable(at(t)));
+        }
+        // What shows of each text (its leading spaces pad a column) stays clear of the next;
+        // with the fonts of the columns' design (a larger one may run a label into its amount).
+        if (normalSize != 10)
+            return;
+        for (const Text* a : footer) {
+            for (const Text* b : footer) {
+                if (a == b || a->y != b->y || a->x > b->x)
+                    continue;
+                const QString padding = b->text.left(b->text.size() - b->text.trimmed().size());
+                QVERIFY2(a->x + width(*a) <= b->x + padding.size() * b->pointSize * 10, qPrintable(at(a) + " / " + at(b)));
+            }
+        }
+    }
+
+    // 36 rows fit on a page; the footer (its box of 1850 twips) needs a new page after 29.
+    // Every page has the header with its page number, every page but the last the
+    // continuation text.
     void pages_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("rowsOnLastPage");
         QTest::newRow("none") << 0 << 1 << 0;
-        QTest::newRow("footer just fits") << 32 << 1 << 32;
-        QTest::newRow("footer alone on a new page") << 33 << 2 << 0;
+        QTest::newRow("footer just fits") << 29 << 1 << 29;
+        QTest::newRow("footer alone on a new page") << 30 << 2 << 0;
         QTest::newRow("rows go on") << 40 << 2 << 4;
         QTest::newRow("long") << 200 << 6 << 20;
     }
@@ -343,7 +439,8 @@ private slots:
         QVERIFY(msgs->shown.isEmpty());
     }
 
-    // Ageing 60 with every invoice younger: no rows, and a total due of 0.00.
+    // Ageing 60 with every invoice younger: no rows and a total due of 0.00, said to be of
+    // the invoices more than 60 days old, with the balance the customer owes beside it.
     void ageingLeavesNoRows()
     {
         PrintSettings.AgeIng = 60;
@@ -355,7 +452,71 @@ private slots:
         const RecordingSurface& s = p.surface;
         QCOMPARE(row(s, kFirstRow), QStringList());
         QVERIFY(!s.find(QStringLiteral("INVOICE:")));
-        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$0.00"));
+        const double y = s.find(QStringLiteral("Total Due:"))->y;
+        QCOMPARE(row(s, y), (QStringList{QStringLiteral("Invoices more than 60 days old"), QStringLiteral("Total Due:"),
+                                         money("$0.00")}));
+        QCOMPARE(row(s, y + kLine), (QStringList{QStringLiteral("Account Balance:"), money("$140.00")}));
+    }
+
+    // The rows and the total due are of the invoices the ageing keeps; the account balance
+    // is over all of them. Without an ageing choice the total due is the whole balance,
+    // and no balance line is needed.
+    void ageingStatesWhatItShows_data()
+    {
+        QTest::addColumn<int>("ageing");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("foot");   // the total's line and the one under it, joined by "|"
+        QTest::newRow("over 30 days") << 30 << QStringList{"       2", "       1"}
+                                      << QStringList{"Invoices more than 30 days old|Total Due:|" + money("$2,294.51"),
+                                                     "Account Balance:|" + money("$4,255.26")};
+        QTest::newRow("over 7 days") << 7 << QStringList{"       3", "       2", "       1"}
+                                     << QStringList{"Invoices more than 7 days old|Total Due:|" + money("$3,255.26"),
+                                                    "Account Balance:|" + money("$4,255.26")};
+        QTest::newRow("all") << 0 << QStringList{"       4", "       3", "       2", "       1"}
+                             << QStringList{"Total Due:|" + money("$4,255.26"), QString()};
+    }
+
+    void ageingStatesWhatItShows()
+    {
+        QFETCH(int, ageing);
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, foot);
+        PrintSettings.AgeIng = short(ageing);
+        const qlonglong c = addCustomer(QStringLiteral("OWES"), QStringLiteral("Owes Ltd"));
+        const QDate today = QDate::currentDate();
+        addInvoice(c, 1, today.addDays(-90), 2000, 200);
+        addInvoice(c, 2, today.addDays(-45), 494.51, 0);
+        addInvoice(c, 3, today.addDays(-20), 960.75, 0);
+        addInvoice(c, 4, today.addDays(-2), 1000, 0);
+        Page p;
+        QVERIFY(StatementDocumentPrint(p.engine, long(c)));
+        const RecordingSurface& s = p.surface;
+        for (int i = 0; i < numbers.size(); ++i)
+            QCOMPARE(row(s, kFirstRow + i * kLine).value(0), numbers[i]);
+        QCOMPARE(row(s, kFirstRow + numbers.size() * kLine), QStringList());
+        const double y = s.find(QStringLiteral("Total Due:"))->y;
+        QCOMPARE(row(s, y).join(QLatin1Char('|')), foot[0]);
+        QCOMPARE(row(s, y + kLine).join(QLatin1Char('|')), foot[1]);
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
+    // Stored figures with parts of a cent (files of the earlier program): each row shows its
+    // stored total in cents, so the AMOUNT DUE column adds up to the total due.
+    void rowsAddUpToTotalDue()
+    {
+        const qlonglong c = addCustomer(QStringLiteral("DUST"), QStringLiteral("Dust Ltd"));
+        const QString sql = QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, SubTotal, TaxTotal, "
+                                           "GrandTotal, TotalPayments) VALUES (?, ?, '2026-01-01', ?, ?, ?, ?)");
+        CompanyDb->Execute(sql, {2, c, 20.003, 2.003, 22.006, 5.0});
+        CompanyDb->Execute(sql, {1, c, 10.004, 1.004, 11.008, 0.0});
+        Page p;
+        QVERIFY(StatementDocumentPrint(p.engine, long(c)));
+        const RecordingSurface& s = p.surface;
+        QCOMPARE(row(s, kFirstRow).join(QLatin1Char('|')),
+                 "       2|INVOICE:|01-Jan-26|" + money("$22.01") + "|" + money("$5.00") + "|" + money("$17.01"));
+        QCOMPARE(row(s, kFirstRow + kLine).join(QLatin1Char('|')),
+                 "       1|INVOICE:|01-Jan-26|" + money("$11.01") + "|" + money("$0.00") + "|" + money("$11.01"));
+        QCOMPARE(row(s, s.find(QStringLiteral("Total Due:"))->y).value(1), money("$28.02"));
     }
 
     // A customer that is not there prints nothing and starts no page.
@@ -474,6 +635,24 @@ private slots:
             QVERIFY2(second.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + second));
         QVERIFY(!second.contains(QStringLiteral("INVOICE:")));
         QVERIFY(msgs->shown.isEmpty());
+    }
+
+    // Under an ageing choice, with the boxes on: the foot says what is listed and gives the
+    // balance, in the real fonts.
+    void ageingWithBoxes()
+    {
+        const QString db = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("sample.tvl"));
+        CompanyDatabase::install(CompanyDatabase::open(db));
+        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
+        PrintSettings.PrintLogo = 1;
+        PrintSettings.AgeIng = 30;
+        const QString path = dir->filePath(QStringLiteral("Aged.pdf"));
+        QVERIFY(PdfWrite(path, QStringLiteral("Statement"), [](PrintEngine& e) { StatementsPrint(e, {6}); }));
+        PrintTest::keepForLooking(path, QStringLiteral("StatementAged.pdf"));
+        const QString text = PrintTest::pdfText(path);
+        for (const QString& e : {QStringLiteral("Invoices more than 30 days old"), QStringLiteral("Total Due:"),
+                                 QStringLiteral("Account Balance:")})
+            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" not in:\n") + text));
     }
 };
 

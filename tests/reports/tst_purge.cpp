@@ -1,5 +1,6 @@
-// The purge of paid invoices: which invoices count as paid, the deletion report, the
-// questions, the backup copy, and that a failure or No deletes nothing.
+// The purge of paid invoices: which invoices count as paid, the deletion report with what
+// goes with each invoice, the questions, the backup copy, and that a failure or No deletes
+// nothing.
 #include "ReportsTestSupport.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
@@ -84,20 +85,64 @@ private slots:
         QCOMPARE(rows.size(), size_t(purged ? 1 : 0));
     }
 
+    // Each invoice with its lines and payments, stored texts on one line each, payments of
+    // other dates marked, and the counts.
     void deletionReport()
     {
         const qlonglong longRef = insert(QStringLiteral(
             "INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('A REFERENCE LONGER THAN 15', 'Long')"));
-        addInvoice(longRef, 1001, QStringLiteral("2026-03-02"), 1234567.5, 0, 1234567.5, 1234567.5);
-        addInvoice(customer, 1002, QStringLiteral("2026-03-03"), -50, 0, -50, -50);
+        const qlonglong tabbed = insert(QStringLiteral(
+            "INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('TAB\tREF', 'Tabbed')"));
+        const qlonglong big = addInvoice(longRef, 1001, QStringLiteral("2026-03-02"), 1234567.5, 0, 1234567.5, 1234567.5);
+        insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice) "
+                              "VALUES (?, ?, 2.5, 493827)"),
+               {big, QStringLiteral("Two\nlines")});
+        addPayment(big, QStringLiteral("2026-02-27"), 1000000, QStringLiteral("advance"));
+        addPayment(big, QStringLiteral("2026-03-20"), 234567.5, QStringLiteral("cheque\t12"));
+        addInvoice(tabbed, 1002, QStringLiteral("2026-03-03"), -50, 0, -50, -50);
         const QString path = dir->filePath(QStringLiteral("delete.txt"));
         PaidInvoicePurge::ReportData(PaidInvoicePurge::PaidInvoices(*CompanyDb, QDate(2026, 3, 1), QDate(2026, 3, 31)),
                                      path, QDate(2026, 5, 1));
         QCOMPARE(ReportsTest::readAll(path),
                  ReportsTest::crlf({QStringLiteral("DELETE RECORDS AS AT:01-May-26"),
                                     QStringLiteral("1001           A REFERENCE LON02-Mar-26        $1,234,567.50  $1,234,567.50"),
-                                    QStringLiteral("1002           ACME           03-Mar-26              -$50.00        -$50.00"),
+                                    QStringLiteral("  Line                     2.5    $493,827.00 Two lines"),
+                                    QStringLiteral("  Payment *    27-Feb-26        $1,000,000.00 advance"),
+                                    QStringLiteral("  Payment      20-Mar-26          $234,567.50 cheque 12"),
+                                    QStringLiteral("1002           TAB REF        03-Mar-26              -$50.00        -$50.00"),
+                                    QStringLiteral("Invoices: 2   Invoice lines: 1   Payments: 2   Records in all: 5"),
+                                    QStringLiteral("* Payments dated outside the chosen dates: 1"),
                                     QStringLiteral("END OF REPORT")}));
+    }
+
+    // Paid invoices take their payments of other months with them: the report lists them,
+    // and the question counts every kind and says how many lie outside the chosen dates.
+    void questionCountsWhatGoes()
+    {
+        const qlonglong early = addInvoice(customer, 1, QStringLiteral("2026-03-05"), 100, 0, 100, 100);
+        insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice) "
+                              "VALUES (?, 'line', 1, 100)"),
+               {early});
+        addPayment(early, QStringLiteral("2026-02-20"), 100, QStringLiteral("advance"));
+        const qlonglong late = addInvoice(customer, 2, QStringLiteral("2026-03-25"), 100, 0, 100, 100);
+        addPayment(late, QStringLiteral("2026-03-30"), 40, QStringLiteral("first"));
+        addPayment(late, QStringLiteral("2026-04-02"), 60, QStringLiteral("second"));
+        ScopedScriptedMessages msgs;
+        msgs.answer(Msg::No);
+        msgs.answer(Msg::No);
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
+                                dir->filePath(QStringLiteral("backup.tvl")));
+        QCOMPARE(msgs.shown.size(), 3);
+        const QString question = msgs.shown.at(1).prompt;
+        QVERIFY2(question.endsWith(QStringLiteral(
+                     "A total of 6 records will be deleted: 2 invoices, 1 invoice line and 3 payments. \n"
+                     "2 payments are dated outside the chosen dates, so the payment reports of those dates will "
+                     "change too. \nDelete records now?")),
+                 qPrintable(question));
+        const QByteArray report = ReportsTest::readAll(ProgramFolder::writableFile(QStringLiteral("delete.txt")));
+        QCOMPARE(report.count("\r\n  Payment *    20-Feb-26"), qsizetype(1));
+        QCOMPARE(report.count("\r\n  Payment *    02-Apr-26"), qsizetype(1));
+        QCOMPARE(report.count("\r\n  Payment      30-Mar-26"), qsizetype(1));
     }
 
     void nothingToDelete()
@@ -122,11 +167,12 @@ private slots:
         QVERIFY(msgs.shown.at(0).prompt.startsWith(QStringLiteral("A deletion report has been spooled to : ")));
         QCOMPARE(msgs.shown.at(0).defaultAnswer, int(Msg::No));
         const MessageRequest& question = msgs.shown.at(1);
-        QVERIFY(question.prompt.contains(QStringLiteral("A total of 2 records will be deleted. \nDelete records now?")));
+        QVERIFY(question.prompt.contains(QStringLiteral("A total of 6 records will be deleted: 2 invoices, 2 invoice "
+                                                        "lines and 2 payments. \nDelete records now?")));
         QVERIFY(question.prompt.contains(backup));
         QCOMPARE(question.helpContext, 470L);
         QCOMPARE(question.defaultAnswer, int(Msg::No));
-        QCOMPARE(msgs.shown.at(2).prompt, QStringLiteral("2 records were deleted"));
+        QCOMPARE(msgs.shown.at(2).prompt, QStringLiteral("6 records were deleted"));
 
         QCOMPARE(count("Invoices"), 2L);   // the one owing and April's
         QCOMPARE(count("Invoice Details"), 0L);
@@ -137,6 +183,7 @@ private slots:
         QVERIFY(ReportsTest::readAll(ProgramFolder::writableFile(QStringLiteral("delete.txt"))).contains("END OF REPORT"));
     }
 
+    // No to the final question keeps every record and leaves no backup copy behind.
     void noKeepsEverything()
     {
         fillMarch();
@@ -145,15 +192,16 @@ private slots:
         ScopedScriptedMessages msgs;
         msgs.answer(Msg::No);
         msgs.answer(Msg::No);
-        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"),
-                                dir->filePath(QStringLiteral("backup.tvl")));
+        PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"));
         QCOMPARE(msgs.last().prompt, QStringLiteral("No records were deleted"));
         QCOMPARE(count("Invoices"), 4L);
         QCOMPARE(count("Payments"), 2L);
         QVERIFY(QFileInfo::exists(report));
+        // The copy would have gone beside the company file.
+        QCOMPARE(QFileInfo(dbPath).dir().entryList({QStringLiteral("*.before-purge-*")}, QDir::Files), QStringList());
     }
 
-    // A backup that cannot be written is said, and No to going on deletes nothing.
+    // A backup that cannot be written (after Yes) is said, and No to going on deletes nothing.
     void backupFailure_data()
     {
         QTest::addColumn<int>("goOn");
@@ -168,11 +216,12 @@ private slots:
         fillMarch();
         ScopedScriptedMessages msgs;
         msgs.answer(Msg::No);
-        msgs.answer(goOn);
         msgs.answer(Msg::Yes);
+        msgs.answer(goOn);
         const QString backup = dir->filePath(QStringLiteral("missing/backup.tvl"));
         PaidInvoicePurge::Purge(QStringLiteral("1-Mar-26"), QStringLiteral("31-Mar-26"), backup);
-        QVERIFY(msgs.shown.at(1).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
+        QVERIFY(msgs.shown.at(1).prompt.endsWith(QStringLiteral("Delete records now?")));
+        QVERIFY(msgs.shown.at(2).prompt.startsWith(QStringLiteral("The backup copy of your database could not be written")));
         QCOMPARE(count("Invoices"), left);
         QVERIFY(!QFileInfo::exists(backup));
     }

@@ -42,6 +42,9 @@ Opened open(const QString& path)
         o.workspace = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         o.db = o.workspace->OpenDatabase(path, true, false,
                                          QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+        // Refused now, as a read-only file is, rather than at the first save after work
+        // was typed in.
+        OpenCheck::requireWritableFolder(path);
         // Found now, before anything is typed into a damaged file or one whose triggers
         // would run on the first save.
         OpenCheck::requireSound(*o.db);
