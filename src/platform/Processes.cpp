@@ -2,6 +2,7 @@
 #include "SettingsStore.h"
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
