@@ -145,7 +145,8 @@ bool PrinterErrorShow(long number, const QString& reason, bool offerPreview)
                                    "From there you can save it as a PDF file or send it by e-mail.");
         r.icon = Msg::Icon::Question;
         r.buttons = Msg::Buttons::YesNo;
-        r.defaultAnswer = Msg::Yes;
+        // Enter leaves things as they were: the preview opens only when asked for.
+        r.defaultAnswer = Msg::No;
     }
     return messageService().show(r) == Msg::Yes;
 }
