@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -151,39 +150,5 @@ QString systemInfoProgram()
                              {QStringLiteral("hardinfo"), QStringLiteral("gnome-system-monitor"),
                               QStringLiteral("ksysguard"), QStringLiteral("plasma-systemmonitor"),
                               QStringLiteral("xfce4-taskmanager")});
-}
-
-bool mailCompose(const QString& attachment, const QString& subject, const QString& address, QString* error)
-{
-    const auto fail = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (program.isEmpty())
-        return fail(QStringLiteral("The program xdg-email (package xdg-utils) is not installed."));
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject, QStringLiteral("--attach"), attachment};
-    // Only a plain address goes on the command line, never something read as an option.
-    static const QRegularExpression plainAddress(QStringLiteral("^[^\\s@,;<>\"'-][^\\s@,;<>\"']*@[^\\s@,;<>\"']+$"));
-    if (plainAddress.match(address.trimmed()).hasMatch())
-        arguments << address.trimmed();
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->start(program, arguments);
-    if (!process->waitForStarted(5000)) {
-        const QString reason = process->errorString();
-        process->deleteLater();
-        return fail(QStringLiteral("xdg-email could not be started: ") + reason);
-    }
-    // Some mail clients keep xdg-email waiting until they close: after a while it has done its part.
-    if (!process->waitForFinished(5000))
-        return true;
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(process->readAll()).trimmed();
-        return fail(QStringLiteral("xdg-email failed (exit code %1)%2").arg(process->exitCode()).arg(said.isEmpty() ? QString() : QStringLiteral(": ") + said));
-    }
-    return true;
 }
 }

@@ -23,8 +23,4 @@ bool openInTextEditor(const QString& file,
 QString calculatorProgram();
 // System information program, likewise (setting "Settings"/"SystemInfo").
 QString systemInfoProgram();
-// A new message in the desktop's mail client with the file attached (xdg-email), to
-// `address` when it looks like one. False with the reason when the program is missing
-// or says it failed. A mail client still open after a few seconds counts as started.
-bool mailCompose(const QString& attachment, const QString& subject, const QString& address, QString* error = nullptr);
 }

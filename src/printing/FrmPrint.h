@@ -28,11 +28,16 @@ public:
     void PrinterSetup();      // "Printer &Setup"
     // "Save as &PDF...": asks for the file; true when one was written.
     bool PdfSaveAs();
-    // "&E-mail...": the PDF to the mail client; true when it was handed over.
+    // "&E-mail...": the PDF to the mail client; true when it was handed over. The mail
+    // program is not waited for: when it fails, the user is told then.
     bool EmailSend();
+
+    // Closing remembers the window's size for the next preview.
+    void done(int result) override;
 
 private:
     void buildMenus();
+    void outputButtonsAdd();
     void ButtonClick(const QString& key);
     void pageShown(int page, int count);
 

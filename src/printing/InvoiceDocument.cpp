@@ -1,33 +1,16 @@
 #include "InvoiceDocument.h"
 #include "PrintEngine.h"
 #include "PrintSurface.h"
+#include "TextWrap.h"
 #include "masterdata/CompanyDetails.h"
+#include "platform/AppError.h"
+#include "platform/AppInfo.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/Errors.h"
-#include <QRegularExpression>
 
 namespace {
 using LineEnd = PrintSurface::LineEnd;
-
-// The parts of a word that each fit within `width`, taken character by character (whole
-// characters, so a letter outside the basic plane is never cut in two).
-QStringList splitWord(const PrintSurface& out, const QString& word, double width)
-{
-    QStringList parts;
-    QString part;
-    for (const uint c : word.toUcs4()) {
-        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        if (!part.isEmpty() && out.TextWidth(part + ch) > width) {
-            parts << part;
-            part.clear();
-        }
-        part += ch;
-    }
-    if (!part.isEmpty())
-        parts << part;
-    return parts;
-}
 
 class InvoiceLayout
 {
@@ -93,13 +76,10 @@ private:
     void titleBlockPrint()
     {
         const InvoiceRecord& inv = d.invoice;
-        if (inv.Discount > 0) {
-            out.CurrentY = double(e.CustomerTop);
-            e.ColumnSet(75);
-            out.Print(QStringLiteral("Discount: ") + Formats::plain(inv.Discount) + QStringLiteral("%"));
-            e.ColumnSet(75);
-            out.Print(d.parties.customer.PaymentTerm);
-        }
+        if (inv.Discount > 0)
+            BlockPrint(e, HeaderBlockOf(e, 75, 100, HeaderBand::Customer),
+                       {{QStringLiteral("Discount: ") + Formats::plain(inv.Discount) + QStringLiteral("%")},
+                        {d.parties.customer.PaymentTerm}});
 
         out.CurrentY = double(e.PageTop);
         QFont font = out.Font();
@@ -175,34 +155,6 @@ private:
 };
 }
 
-QStringList WrapText(const PrintSurface& out, const QString& text, double width)
-{
-    QStringList lines;
-    static const QRegularExpression kBreaks(QStringLiteral("\r\n|\r|\n"));
-    for (const QString& paragraph : text.split(kBreaks)) {
-        // No room at all (margins wider than the page): the text stays whole.
-        if (width <= 0) {
-            lines << paragraph;
-            continue;
-        }
-        QString current;
-        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-            if (out.TextWidth(joined) <= width) {
-                current = joined;
-                continue;
-            }
-            if (!current.isEmpty())
-                lines << current;
-            QStringList parts = splitWord(out, word, width);
-            current = parts.takeLast();
-            lines << parts;
-        }
-        lines << current;
-    }
-    return lines;
-}
-
 bool InvoiceDocumentLoad(long InvoiceId, InvoiceDocumentData& into)
 {
     if (!InvoiceGet(InvoiceId))
@@ -216,6 +168,16 @@ bool InvoiceDocumentLoad(long InvoiceId, InvoiceDocumentData& into)
     return true;
 }
 
+namespace {
+void invoiceFailed()
+{
+    const ErrInfo err = currentError();
+    ErrorReport(AppInfo::description() + QStringLiteral(" could not print invoice for the following reason : \n")
+                    + QString::number(err.number) + QLatin1Char(' ') + err.description,
+                QString(), 0, QStringLiteral("PRN011"));
+}
+}
+
 void InvoiceDocumentLayout(PrintEngine& engine, const InvoiceDocumentData& data)
 {
     try {
@@ -227,13 +189,17 @@ void InvoiceDocumentLayout(PrintEngine& engine, const InvoiceDocumentData& data)
         if (engine.ToPrinter)
             engine.out.EndDoc();
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("PRN011"));
+        invoiceFailed();
     }
 }
 
 void InvoiceDocumentPrint(PrintEngine& engine, long InvoiceId)
 {
-    InvoiceDocumentData data;
-    if (InvoiceDocumentLoad(InvoiceId, data))
-        InvoiceDocumentLayout(engine, data);
+    try {
+        InvoiceDocumentData data;
+        if (InvoiceDocumentLoad(InvoiceId, data))
+            InvoiceDocumentLayout(engine, data);
+    } catch (...) {
+        invoiceFailed();
+    }
 }

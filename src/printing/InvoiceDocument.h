@@ -1,5 +1,6 @@
 #pragma once
 #include "DocumentHeader.h"
+#include "TextWrap.h"
 #include "invoicing/Invoice.h"
 #include <QStringList>
 #include <vector>
@@ -25,8 +26,3 @@ void InvoiceDocumentLayout(PrintEngine& engine, const InvoiceDocumentData& data)
 
 // Loads the invoice and lays it out; nothing is printed when it cannot be loaded.
 void InvoiceDocumentPrint(PrintEngine& engine, long InvoiceId);
-
-// The text broken into lines no wider than `width` on the surface's current font: at
-// blanks and line breaks where possible, inside a word that is wider than a line.
-// An empty text gives one empty line; with no width at all each line of the text stays whole.
-QStringList WrapText(const PrintSurface& out, const QString& text, double width);

@@ -5,10 +5,14 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-PagePictures PagePictures::record(QSizeF area, const std::function<void(PrintEngine&)>& layout)
+PagePictures PagePictures::record(const PageFrame& frame, const std::function<void(PrintEngine&)>& layout)
 {
     PagePictures result;
-    result.area = area;
+    const QRectF printed = frame.areaTwips();
+    result.area = printed.size();
+    result.paper = frame.paperTwips();
+    result.origin = printed.topLeft();
+    const QSizeF area = result.area;
     // Pictures are appended only while no painter is open on one, so a page is never moved
     // while it is being drawn.
     result.pages.emplace_back();
@@ -32,11 +36,6 @@ PagePictures PagePictures::record(QSizeF area, const std::function<void(PrintEng
 double PagePictures::pictureUnitsPerTwip() const
 {
     return pages.empty() ? 1.0 : pages.front().logicalDpiX() / 1440.0;
-}
-
-QSizeF PagePictures::areaOf(const QPagedPaintDevice& device)
-{
-    return QSizeF(device.width() * 1440.0 / device.logicalDpiX(), device.height() * 1440.0 / device.logicalDpiY());
 }
 
 bool PagePictures::paint(QPagedPaintDevice& device) const

@@ -1,11 +1,9 @@
 #include "PdfOutput.h"
 #include "PainterSurface.h"
 #include "PrintEngine.h"
+#include "SessionPrinter.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/AppInfo.h"
-#include <QLocale>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 
@@ -18,12 +16,6 @@ bool fail(QString* error, const QString& reason)
 }
 }
 
-QPageLayout PdfPageLayout()
-{
-    const bool inches = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
-    return QPageLayout(QPageSize(inches ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
 bool PdfWrite(const QString& path, const QString& title, const std::function<void(PrintEngine&)>& layout, QString* error,
               const std::function<bool()>& abandoned)
 {
@@ -34,7 +26,7 @@ bool PdfWrite(const QString& path, const QString& title, const std::function<voi
         QPdfWriter writer(&file);
         writer.setTitle(title);
         writer.setCreator(AppInfo::description());
-        writer.setPageLayout(PdfPageLayout());
+        writer.setPageLayout(SessionPrinter::pageFrame().layout());
         PainterSurface surface(writer);
         if (!surface.isActive()) {
             file.cancelWriting();

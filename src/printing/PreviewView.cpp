@@ -31,16 +31,17 @@ void PreviewView::setPages(PagePictures pages)
 
 double PreviewView::scale() const
 {
-    if (m_pages.area.isEmpty())
+    const QSizeF sheet = sheetTwips();
+    if (sheet.isEmpty())
         return 0;
     const double actual = logicalDpiX() / kTwipsPerInch;
     const double width = std::max(1, viewport()->width() - 2 * kGap);
     const double height = std::max(1, viewport()->height() - 2 * kGap);
     switch (m_zoom) {
     case Zoom::FitWidth:
-        return width / m_pages.area.width();
+        return width / sheet.width();
     case Zoom::FitPage:
-        return std::min(width / m_pages.area.width(), height / m_pages.area.height());
+        return std::min(width / sheet.width(), height / sheet.height());
     case Zoom::Actual:
         return actual;
     case Zoom::Custom:
@@ -49,8 +50,13 @@ double PreviewView::scale() const
     return m_customScale;
 }
 
-double PreviewView::pageWidthPx() const { return m_pages.area.width() * scale(); }
-double PreviewView::pageHeightPx() const { return m_pages.area.height() * scale(); }
+QSizeF PreviewView::sheetTwips() const
+{
+    return m_pages.paper.isEmpty() ? m_pages.area : m_pages.paper;
+}
+
+double PreviewView::pageWidthPx() const { return sheetTwips().width() * scale(); }
+double PreviewView::pageHeightPx() const { return sheetTwips().height() * scale(); }
 
 int PreviewView::pageTopPx(int index) const
 {
@@ -177,7 +183,8 @@ void PreviewView::paintEvent(QPaintEvent*)
         p.fillRect(page, Qt::white);
         p.save();
         p.setClipRect(page);
-        p.translate(page.topLeft());
+        // The printed area where it lies on the sheet.
+        p.translate(page.topLeft() + (m_pages.paper.isEmpty() ? QPointF() : m_pages.origin * s));
         p.scale(s / m_pages.pictureUnitsPerTwip(), s / m_pages.pictureUnitsPerTwip());
         p.drawPicture(0, 0, m_pages.pages[size_t(i)]);
         p.restore();

@@ -2,9 +2,9 @@
 #include "PagePictures.h"
 #include <QAbstractScrollArea>
 
-// The pages of a preview one under the other on a grey desk, at a zoom that fits the
-// width, fits a whole page or shows the page at its real size. Page Up and Page Down go
-// from page to page; Home and End to the first and last.
+// The pages of a preview, each on its whole sheet of paper, one under the other on a grey
+// desk, at a zoom that fits the width, fits a whole page or shows the page at its real
+// size. Page Up and Page Down go from page to page; Home and End to the first and last.
 class PreviewView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // The sheet shown for each page, twips.
+    QSizeF sheetTwips() const;
     double pageWidthPx() const;
     double pageHeightPx() const;
     int pageTopPx(int index) const;

@@ -109,13 +109,13 @@ void PrintEngine::PrintLogo()
         if (PrintSettings.PrintLogo == 0 || path.isEmpty())
             return;
         if (!System::FileExists(path)) {
-            UserInfo(QStringLiteral("Can't find logo : ") + path);
+            logoTroubleTell(QStringLiteral("Can't find logo : ") + path);
             return;
         }
         bool readable = false;
         const QImage& logo = logoPicture(path, &readable);
         if (!readable) {
-            UserInfo(QStringLiteral("Can't read logo : ") + path);
+            logoTroubleTell(QStringLiteral("Can't read logo : ") + path);
             return;
         }
         // Natural size, made smaller (never larger) to stay within the logo's space.
@@ -127,6 +127,15 @@ void PrintEngine::PrintLogo()
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRN023"));
     }
+}
+
+void PrintEngine::logoTroubleTell(const QString& message)
+{
+    // Every page header asks for the logo: the user hears of a missing one once.
+    if (m_logoTroubleTold)
+        return;
+    m_logoTroubleTold = true;
+    UserInfo(message);
 }
 
 double PrintEngine::ColumnX(long p) const

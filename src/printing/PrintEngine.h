@@ -43,7 +43,8 @@ public:
     // 2: the fixed font of the print settings; anything else the normal font.
     void SetFonts(int FontStyle);
     // The company logo at the left margin and the current y, when Print Logo is on and a
-    // logo is set; the current position stays. A missing file is said, and left out.
+    // logo is set; the current position stays. A missing file is said once for all the
+    // pages this engine lays out (a document or a run of them), and left out.
     void PrintLogo();
     // Current x to column p (a percentage of the width between the margins).
     void ColumnSet(long p);
@@ -63,9 +64,11 @@ public:
 private:
     // The logo scaled for the page (read once per path); null when it cannot be read.
     const QImage& logoPicture(const QString& path, bool* readable);
+    void logoTroubleTell(const QString& message);
 
     QString m_logoPath;
     QImage m_logo;
     QSize m_logoNatural;   // in the file's pixels
     bool m_logoReadable = false;
+    bool m_logoTroubleTold = false;
 };

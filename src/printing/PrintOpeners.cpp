@@ -1,4 +1,5 @@
 #include "PrintOpeners.h"
+#include "MailHandover.h"
 #include "PrintService.h"
 #include "payments/FrmStatements.h"
 #include "shell/Openers.h"
@@ -6,6 +7,8 @@
 namespace PrintOpeners {
 void install()
 {
+    // PDFs handed to the mail program in an earlier session are not needed any more.
+    MailHandover::sweep();
     Openers::set(Openers::kDocumentPrint, [](QWidget* parent, long invoiceId) {
         PrintService::PrintReport(PrintRequest::Invoice, invoiceId, true, parent);
         return false;

@@ -10,6 +10,7 @@
 #include "platform/AppInfo.h"
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
+#include <QDir>
 #include <QPrinter>
 
 namespace {
@@ -24,28 +25,58 @@ int runLength(const PrintRequest& request)
     return request.kind == PrintRequest::Statement ? int(request.keys.size()) : 1;
 }
 
-void jobRefused(const QPrinter& printer)
-{
-    ErrorReport(AppInfo::description() + QStringLiteral(" can't print this report for the following reason : \n")
-                    + QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName()),
-                QString(), 0, QStringLiteral("PRN020"));
-}
+enum class Job { Printed, NotStarted, Cancelled };
 
-// A run the user may cancel is laid out in full before the job starts: a job once begun
-// goes to the printer when it ends (not every printer can abort one), and a cancelled run
-// sends nothing.
-bool printCancellable(QPrinter& printer, const PrintRequest& request, RunProgress& progress)
+// The document on the session's printer as one job. NotStarted, with why, when no printer
+// answers or the printer does not take the job; Cancelled when the user stopped a run of
+// statements (no job then). Nothing has been printed unless it says Printed.
+Job printJob(const PrintRequest& request, QWidget* parent, long* number, QString* reason)
 {
-    const PagePictures pages = PagePictures::record(PagePictures::areaOf(printer), [&](PrintEngine& engine) {
-        PrintRequestLayout(engine, request, nullptr, progress.callback());
-    });
-    if (progress.wasCancelled())
-        return false;
-    if (!pages.paint(printer)) {
-        jobRefused(printer);
-        return false;
+    if (PrinterTrouble(number, reason))
+        return Job::NotStarted;
+    QPrinter& printer = SessionPrinter::printer();
+    QString file;
+    const bool toFile = SessionPrinter::writesFile(&file);
+    // A file is written on the page the preview shows; a printer keeps its own.
+    if (toFile)
+        printer.setPageLayout(SessionPrinter::pageFrame().layout());
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(AppInfo::description());
+    const auto refused = [&] {
+        *number = 482;
+        *reason = toFile ? QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(file))
+                         : QStringLiteral("The printer %1 did not accept the job.").arg(printer.printerName());
+        return Job::NotStarted;
+    };
+    {
+        FormParts::WaitCursor wait;
+        RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
+        if (progress.cancellable()) {
+            // A run the user may cancel is laid out in full before the job starts: a job once
+            // begun goes to the printer when it ends (not every printer can abort one), and a
+            // cancelled run sends nothing.
+            const PagePictures pages = PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
+                PrintRequestLayout(engine, request, nullptr, progress.callback());
+            });
+            if (progress.wasCancelled())
+                return Job::Cancelled;
+            if (!pages.paint(printer))
+                return refused();
+        } else {
+            PainterSurface surface(printer);
+            if (!surface.isActive())
+                return refused();
+            PrintEngine engine(surface, true);
+            engine.MarginsSet(CompanyDetails);
+            PrintRequestLayout(engine, request, nullptr, progress.callback());
+            surface.EndDoc();
+        }
     }
-    return true;
+    // A file chosen as the printer is written again at every print: say which.
+    if (toFile)
+        UserInfo(QStringLiteral("The document was printed to the file ") + QDir::toNativeSeparators(file)
+                 + QStringLiteral(".\nPrinter Setup has this file as the printer, so each print replaces it."));
+    return Job::Printed;
 }
 
 void printFailed()
@@ -77,44 +108,49 @@ void PrintRequestRun(const PrintRequest& request, bool toPrinter, QWidget* paren
         stored() = request;
         if (request.isEmpty())
             return;
-        if (toPrinter) {
+        if (!toPrinter) {
+            FrmPrint::previewShow(request, parent);
+            return;
+        }
+        // From the preview itself there is nothing more to offer than the box.
+        if (parent && qobject_cast<FrmPrint*>(parent->window())) {
             PrintToPrinter(request, parent);
             return;
         }
-        FrmPrint::previewShow(request, parent);
+        PrintOrPreview(request, parent);
     } catch (...) {
         printFailed();
     }
 }
 
+bool PrintOrPreview(const PrintRequest& request, QWidget* parent)
+{
+    long number = 0;
+    QString reason;
+    const Job job = printJob(request, parent, &number, &reason);
+    if (job != Job::NotStarted)
+        return job == Job::Printed;
+    if (PrinterErrorShow(number, reason, true))
+        FrmPrint::previewShow(request, parent);
+    return false;
+}
+
 bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
 {
-    if (!PrinterCheck())
-        return false;
-    QPrinter& printer = SessionPrinter::printer();
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(AppInfo::description());
-    FormParts::WaitCursor wait;
-    RunProgress progress(parent, runLength(request), QStringLiteral("Print"));
-    if (progress.cancellable())
-        return printCancellable(printer, request, progress);
-    PainterSurface surface(printer);
-    if (!surface.isActive()) {
-        jobRefused(printer);
-        return false;
-    }
-    PrintEngine engine(surface, true);
-    engine.MarginsSet(CompanyDetails);
-    PrintRequestLayout(engine, request, nullptr, progress.callback());
-    surface.EndDoc();
-    return true;
+    long number = 0;
+    QString reason;
+    const Job job = printJob(request, parent, &number, &reason);
+    if (job != Job::NotStarted)
+        return job == Job::Printed;
+    PrinterErrorShow(number, reason);
+    return false;
 }
 
 PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, QWidget* parent)
 {
     FormParts::WaitCursor wait;
     RunProgress progress(parent, runLength(request), QStringLiteral("Print Preview"));
-    PagePictures pages = PagePictures::record(SessionPrinter::pageArea(), [&](PrintEngine& engine) {
+    PagePictures pages = PagePictures::record(SessionPrinter::pageFrame(), [&](PrintEngine& engine) {
         PrintRequestLayout(engine, request, about, progress.callback());
     });
     // A cancelled run shows nothing: part of it would pass for the whole.

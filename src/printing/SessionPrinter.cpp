@@ -1,5 +1,4 @@
 #include "SessionPrinter.h"
-#include "PdfOutput.h"
 #include "shell/Errors.h"
 #include <QPageLayout>
 #include <QPrintDialog>
@@ -42,18 +41,25 @@ void choose()
     PrinterChoice::set(p.printerName(), p.outputFormat() == QPrinter::PdfFormat);
 }
 
-QSizeF pageArea()
+PageFrame pageFrame()
 {
     QPrinter& p = printer();
-    const bool chosenFile = PrinterChoice::isSet() && PrinterChoice::toFile();
+    if (PrinterChoice::isSet() && PrinterChoice::toFile())
+        return PageFrame::of(p.pageLayout(), false);
     const bool hasPrinter = PrinterChoice::isSet() ? !QPrinterInfo::printerInfo(PrinterChoice::printerName()).isNull()
                                                    : !QPrinterInfo::defaultPrinter().isNull();
-    if (!chosenFile && hasPrinter) {
-        const QRectF inches = p.pageRect(QPrinter::Inch);
-        if (!inches.isEmpty())
-            return inches.size() * 1440;
-    }
-    return PdfPageLayout().fullRectPoints().size() * 20;
+    if (!hasPrinter)
+        return PageFrame::of(QPageLayout(PageFrame::standardPaper(), QPageLayout::Portrait, QMarginsF()), false);
+    return PageFrame::of(p.pageLayout(), true);
+}
+
+bool writesFile(QString* path)
+{
+    QPrinter& p = printer();
+    const bool toFile = p.outputFormat() == QPrinter::PdfFormat || !p.outputFileName().isEmpty();
+    if (toFile && path)
+        *path = p.outputFileName();
+    return toFile;
 }
 
 void reset()

@@ -1,5 +1,5 @@
 #pragma once
-#include <QSizeF>
+#include "PageFrame.h"
 
 class QPrinter;
 class QWidget;
@@ -12,9 +12,12 @@ QPrinter& printer();
 bool setup(QWidget* parent);
 // Takes the printer's current settings as the user's choice (after setup, or from a test).
 void choose();
-// The printable area of a page in twips: the printer's when one answers, else the page a
-// PDF is written on.
-QSizeF pageArea();
+// The page every output lays documents out on: the printer's paper and printable area when
+// a printer answers; the chosen paper (or A4/Letter) with the standard inset when the
+// printer is a file or there is none.
+PageFrame pageFrame();
+// True when the chosen printer writes a file; `path` then names it.
+bool writesFile(QString* path = nullptr);
 // Forgets the choice (a test's clean start).
 void reset();
 }

@@ -91,9 +91,7 @@ bool ReportPrint(const QString& FilePath)
 {
     try {
         FormParts::WaitCursor wait;
-        if (!PrinterCheck())
-            return false;
-        return PrintService::PrintToPrinter(ReportPrinting::request(FilePath, QFileInfo(FilePath).fileName()));
+        return PrintService::PrintOrPreview(ReportPrinting::request(FilePath, QFileInfo(FilePath).fileName()));
     } catch (...) {
         reportFailed();
         return false;

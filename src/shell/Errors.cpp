@@ -107,32 +107,56 @@ QString printerName() { return chosenPrinter().name; }
 bool toFile() { return chosenPrinter().toFile; }
 }
 
-bool PrinterCheck()
+bool PrinterTrouble(long* number, QString* reason)
 {
     const ChosenPrinter& chosen = chosenPrinter();
     if (chosen.set && chosen.toFile)
-        return true;
+        return false;
     const QPrinterInfo info = chosen.set ? QPrinterInfo::printerInfo(chosen.name) : QPrinterInfo::defaultPrinter();
-    QString reason;
-    long number = 0;
+    QString why;
     if (info.isNull()) {
-        number = 482;
-        reason = chosen.set ? QStringLiteral("The printer %1 is no longer installed.").arg(chosen.name)
-                            : QStringLiteral("No default printer is installed.");
+        why = chosen.set ? QStringLiteral("The printer %1 is no longer installed.").arg(chosen.name)
+                         : QStringLiteral("No default printer is installed.");
     } else if (info.state() == QPrinter::Error) {
-        number = 482;
-        reason = QStringLiteral("The printer %1 is not reachable.").arg(info.printerName());
+        why = QStringLiteral("The printer %1 is not reachable.").arg(info.printerName());
     } else {
-        return true;
+        return false;
     }
+    if (number)
+        *number = 482;
+    if (reason)
+        *reason = why;
+    return true;
+}
+
+bool PrinterErrorShow(long number, const QString& reason, bool offerPreview)
+{
     MessageRequest r;
     r.title = QStringLiteral("Printer Error");
+    // There is no Control Panel here: the printers are set up in the system's own settings.
     r.prompt = AppInfo::exeName() + QStringLiteral(" could not print for the following reason:\n")
         + QString::number(number) + QLatin1Char(' ') + reason
-        + QStringLiteral("\nRun Control Panel to make sure that the printer is installed correctely.")
-        + QStringLiteral("\n\nYou can still save the document as a PDF file from the Print Preview.");
+        + QStringLiteral("\nOpen the system's printer settings (Settings, Printers) to make sure that the printer is "
+                         "installed correctely.");
     r.icon = Msg::Icon::Exclamation;
     r.buttons = Msg::Buttons::Ok;
-    messageService().show(r);
+    if (offerPreview) {
+        r.prompt += QStringLiteral("\n\nWould you like to see the document in the Print Preview now? "
+                                   "From there you can save it as a PDF file or send it by e-mail.");
+        r.icon = Msg::Icon::Question;
+        r.buttons = Msg::Buttons::YesNo;
+        // Enter leaves things as they were: the preview opens only when asked for.
+        r.defaultAnswer = Msg::No;
+    }
+    return messageService().show(r) == Msg::Yes;
+}
+
+bool PrinterCheck()
+{
+    long number = 0;
+    QString reason;
+    if (!PrinterTrouble(&number, &reason))
+        return true;
+    PrinterErrorShow(number, reason);
     return false;
 }

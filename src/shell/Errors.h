@@ -21,6 +21,11 @@ void PlainMessage(const QString& prompt, const QString& title = QString());
 // True when the printer chosen with Printer Setup, or else the default printer, answers;
 // otherwise shows the "Printer Error" box. A file chosen as the printer always answers.
 bool PrinterCheck();
+// Why no printer answers (false when one does): the error number and its reason.
+bool PrinterTrouble(long* number, QString* reason);
+// The "Printer Error" box for that reason. With `offerPreview` it asks instead whether to
+// open the Print Preview, from where the document can still be saved or sent; true for Yes.
+bool PrinterErrorShow(long number, const QString& reason, bool offerPreview = false);
 
 // The printer chosen with Printer Setup for the rest of the session (none at start).
 namespace PrinterChoice {

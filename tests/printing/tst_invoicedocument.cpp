@@ -347,8 +347,8 @@ private slots:
         }
     }
 
-    // The logo heads every page at the top margin; a missing one is said once per page
-    // and the document prints without it.
+    // The logo heads every page at the top margin; a missing one is said once for the
+    // document, not once a page, and the document prints without it.
     void logoOnEveryPage_data()
     {
         QTest::addColumn<bool>("present");
@@ -382,7 +382,7 @@ private slots:
         } else {
             QVERIFY(p.surface.pictures.empty());
             const QString message = QStringLiteral("Can't find logo : ") + CompanyDetails.LogoPath;
-            QCOMPARE(msgs->prompts(), (QStringList{message, message}));
+            QCOMPARE(msgs->prompts(), QStringList{message});
         }
     }
 
@@ -406,6 +406,22 @@ private slots:
         QVERIFY(surface.find(QStringLiteral("Item 3")));
         QVERIFY(surface.find(QStringLiteral("Total Due:")));
         QCOMPARE(surface.endDocs, 1);
+    }
+
+    // A failure of the document itself (the print job cannot be ended) is said in the
+    // invoice's own words, with the error's number and description.
+    void failedDocumentSaysSo()
+    {
+        struct FailingSurface : RecordingSurface
+        {
+            void EndDoc() override { throw AppError(482, QStringLiteral("Printer error")); }
+        } surface;
+        PrintEngine engine(surface);
+        engine.MarginsSet(CompanyDetails);
+        InvoiceDocumentLayout(engine, sample(1));
+        QCOMPARE(msgs->prompts(),
+                 QStringList{QStringLiteral("Tavrel Invoicing could not print invoice for the following reason : \n482 Printer error")});
+        QVERIFY(surface.find(QStringLiteral("Total Due:")));
     }
 
     // Margins that leave no room on the page: every line gets a page of its own and the

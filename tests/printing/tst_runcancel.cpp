@@ -181,7 +181,9 @@ private slots:
         QCOMPARE(printed.filter(QStringLiteral("Page: 1")).size(), int(run.keys.size()));
         QVERIFY2(printed.first().contains(QStringLiteral("STATEMENT")) && printed.first().contains(QStringLiteral("Total Due:")),
                  qPrintable(printed.first()));
-        QVERIFY(msgs->shown.isEmpty());
+        // Only the file that was written is told.
+        QCOMPARE(msgs->shown.size(), 1);
+        QVERIFY(msgs->last().prompt.contains(QDir::toNativeSeparators(path)));
     }
 };
 
