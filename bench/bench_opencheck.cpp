@@ -89,20 +89,22 @@ void OpenUntilSavesMayGoOn(benchmark::State& state)
 BENCHMARK(OpenUntilSavesMayGoOn)->Unit(benchmark::kMillisecond);
 
 // A save as the windows make one (a transaction changing one row, committed durably),
-// timed from its start until it has landed or was refused. Made right after the open, while
-// the whole check reads the file on its thread; the baseline is the same save once that
-// check has passed. "refused" counts saves turned away because the file was still being
-// checked.
-void SaveAfterOpen(benchmark::State& state, bool checkRunning)
+// timed from its start until it has landed or was refused: made right after the open, or a
+// second after it, while the whole check reads the file on its thread; the baseline is the
+// same save once that check has passed. "refused" counts saves turned away because the file
+// was still being checked.
+void SaveAfterOpen(benchmark::State& state, int afterMs)
 {
     int refused = 0;
     for (auto _ : state) {
         auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         auto db = openCompany(ws);
         OpenCheck::requireSound(*db);
-        if (!checkRunning) {
+        if (afterMs < 0) {
             while (db->checking())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         }
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -121,8 +123,12 @@ void SaveAfterOpen(benchmark::State& state, bool checkRunning)
     }
     state.counters["refused"] = refused;
 }
-BENCHMARK_CAPTURE(SaveAfterOpen, check_passed, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SaveAfterOpen, right_after_open, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAfterOpen, check_passed, -1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAfterOpen, right_after_open, 0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAfterOpen, a_second_after_open, 1000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Reading every invoice as the invoice list does, with the check running beside it or not.
 void ReadInvoices(benchmark::State& state, bool checkRunning)

@@ -9,6 +9,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/FrmPick.h"
 #include "masterdata/PickListData.h"
+#include "masterdata/PickListModel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -161,7 +163,8 @@ void readTheList(int ms)
 }
 
 // One keystroke in the search box of the filled invoice list, with the list repainted:
-// from the whole list to the rows with the text. "read ms" is how long the list had been
+// from the whole list to the rows the keystroke's search found (the rest are added in
+// slices afterwards; "rest ms" is how long that went on, not part of the time). "read ms" is how long the list had been
 // open, the program idle, before that first keystroke (0: typed at once, 1000: a second
 // later, as a person reads it before typing); -1 is a later keystroke, once the first one
 // has made what the search compares.
@@ -175,11 +178,13 @@ void SearchKeystroke(benchmark::State& state)
     pick.PickItems(1, false);
     QApplication::processEvents();
     auto* box = pick.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
-    QAbstractItemModel* model = pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model();
+    auto* model = qobject_cast<PickListModel*>(pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model());
     if (readMs < 0) {
         box->setText(text);
-        QApplication::processEvents();
+        while (model->searching())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    double restMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (readMs >= 0) {
@@ -193,7 +198,17 @@ void SearchKeystroke(benchmark::State& state)
         box->setText(text);
         pick.repaint();
         QApplication::processEvents();
+        // Not timed: the rest of the rows, found in slices while the window takes events.
+        state.PauseTiming();
+        QElapsedTimer rest;
+        rest.start();
+        while (model->searching())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        restMs = std::max(restMs, double(rest.elapsed()));
+        state.ResumeTiming();
     }
+    // The longest any of the timed keystrokes' searches went on after it, filling in rows.
+    state.counters["rest ms"] = restMs;
     state.SetLabel(QStringLiteral("\"%1\": %2 rows").arg(text).arg(model->rowCount()).toStdString());
     pick.Unload();
 }
