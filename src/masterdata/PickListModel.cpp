@@ -60,10 +60,10 @@ std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
 namespace {
 // A slice of work between two looks at the events waiting, short enough that a keystroke
 // or a scroll meanwhile is not kept waiting.
-constexpr int kSliceMs = 15;
+constexpr int kSliceMs = 10;
 // What a keystroke searches before the list shows what it found: the rest of its 100 ms
-// goes to ordering and painting the rows.
-constexpr int kKeystrokeSearchMs = 30;
+// goes to ordering and painting the rows, which take several times as long on a busy machine.
+constexpr int kKeystrokeSearchMs = 15;
 // How often rows found later are added to the view while the search goes on.
 constexpr int kShowEveryMs = 100;
 }

@@ -432,12 +432,12 @@ void PickListSearch::makeBlock(const Table& t, int column, Block& block, const Q
         PickListData::reserveLarge(block.starts, size_t(t.size()) + 1);
         reserveText(size_t(std::min(t.size(), kSample)) * 24);
     }
-    // Each call makes a thousand rows at the least, so one that comes late still gets on.
+    // Each call makes a few hundred rows at the least, so one that comes late still gets on.
     const int from = int(block.starts.size());
     for (int r = from; r < t.size(); ++r) {
         if (r == kSample)
             reserveText(block.text.size() / kSample * size_t(t.size()) / 8 * 9 + 64);
-        if (r > from && ((r - from) & 0x3ff) == 0 && deadline.hasExpired())
+        if (r > from && ((r - from) & 0xff) == 0 && deadline.hasExpired())
             return;
         block.starts.push_back(quint32(block.text.size()));
         if (!t.isEmpty(r, column))

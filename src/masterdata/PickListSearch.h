@@ -32,8 +32,9 @@ public:
     // Starts a search of `table` for the folded text `needle` (not empty); nothing is
     // found yet.
     void begin(const PickListData::Table& table, const QString& needle);
-    // Goes on with it until about `ms` milliseconds have passed (a few thousand rows of
-    // each column at the least); true once every row has been looked at.
+    // Goes on with it until about `ms` milliseconds have passed (a little of each column at
+    // the least, so a short list is searched whole at once); true once every row has been
+    // looked at.
     bool searchSome(const PickListData::Table& table, int ms);
     // A search was begun and has not looked at every row yet.
     bool searching() const { return m_run.active && !m_run.done; }

@@ -580,8 +580,7 @@ private slots:
         for (int i = 0; i < m.rowCount(); ++i)
             shown << m.idAt(i);
         QCOMPARE(shown, expected);
-        // Typed again once everything is made, with the usual slices.
-        m.setSearchSlices(30, 15);
+        // Typed again once everything is made.
         m.setFilter(QString());
         m.setFilter(typed);
         QTRY_VERIFY_WITH_TIMEOUT(!m.searching(), 60000);
