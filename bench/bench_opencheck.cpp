@@ -1,11 +1,12 @@
 // The checks a company file gets at open, on the large database: the checks done before the
 // open returns, the same with the whole integrity check started on its own thread (what
 // Tavrel does for files over 8 MB), and the whole check run in line as the baseline of what
-// it would cost the open. Also how long the thread's check takes to end (saves wait for it),
-// and a read of every invoice through the engine with and without that check running beside
+// it would cost the open. Also how long the thread's check takes to end, a save made right
+// after the open next to one made once the check has passed, and a read of every invoice through the engine with and without that check running beside
 // it. The database is found through TAVREL_LARGE_DB (default build/large.tvl).
 #include "LargeDb.h"
 #include "database/Database.h"
+#include "database/DbError.h"
 #include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
 #include "database/Recordset.h"
@@ -86,6 +87,48 @@ void OpenUntilSavesMayGoOn(benchmark::State& state)
     }
 }
 BENCHMARK(OpenUntilSavesMayGoOn)->Unit(benchmark::kMillisecond);
+
+// A save as the windows make one (a transaction changing one row, committed durably),
+// timed from its start until it has landed or was refused: made right after the open, or a
+// second after it, while the whole check reads the file on its thread; the baseline is the
+// same save once that check has passed. "refused" counts saves turned away because the file
+// was still being checked.
+void SaveAfterOpen(benchmark::State& state, int afterMs)
+{
+    int refused = 0;
+    for (auto _ : state) {
+        auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+        auto db = openCompany(ws);
+        OpenCheck::requireSound(*db);
+        if (afterMs < 0) {
+            while (db->checking())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ws->BeginTrans();
+            // The row keeps its value: the large database stays as generated.
+            db->Execute(QStringLiteral("UPDATE PaymentTerms SET PaymentTerm = PaymentTerm WHERE Ptermid = "
+                                       "(SELECT min(Ptermid) FROM PaymentTerms)"));
+            ws->CommitTrans();
+        } catch (const DbError&) {
+            ++refused;
+            if (ws->transactionLevel() > 0)
+                ws->Rollback();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        db->Close();
+    }
+    state.counters["refused"] = refused;
+}
+BENCHMARK_CAPTURE(SaveAfterOpen, check_passed, -1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAfterOpen, right_after_open, 0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SaveAfterOpen, a_second_after_open, 1000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Reading every invoice as the invoice list does, with the check running beside it or not.
 void ReadInvoices(benchmark::State& state, bool checkRunning)

@@ -9,6 +9,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/FrmPick.h"
 #include "masterdata/PickListData.h"
+#include "masterdata/PickListModel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -161,30 +163,34 @@ void readTheList(int ms)
 }
 
 // One keystroke in the search box of the filled invoice list, with the list repainted:
-// from the whole list to the rows with the text, the first time (a second after the list
-// opened, as a person reads it before typing) and afterwards.
+// from the whole list to the rows the keystroke's search found (the rest are added in
+// slices afterwards; "rest ms" is how long that went on, not part of the time). "read ms" is how long the list had been
+// open, the program idle, before that first keystroke (0: typed at once, 1000: a second
+// later, as a person reads it before typing); -1 is a later keystroke, once the first one
+// has made what the search compares.
 void SearchKeystroke(benchmark::State& state)
 {
     ensureOpen();
     static const char* const texts[] = {"7", "bakery", "2024", "1,2"};
     const QString text = QString::fromLatin1(texts[state.range(0)]);
-    const bool first = state.range(1) != 0;
+    const int readMs = int(state.range(1));
     FrmPick pick;
     pick.PickItems(1, false);
     QApplication::processEvents();
     auto* box = pick.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
-    QAbstractItemModel* model = pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model();
-    if (!first) {
-        // What the search compares is made at the first keystroke of a list, not timed here.
+    auto* model = qobject_cast<PickListModel*>(pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model());
+    if (readMs < 0) {
         box->setText(text);
-        QApplication::processEvents();
+        while (model->searching())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    double restMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (first) {
+        if (readMs >= 0) {
             pick.Unload();
             pick.PickItems(1, false);
-            readTheList(1000);
+            readTheList(readMs);
         }
         box->clear();
         QApplication::processEvents();
@@ -192,11 +198,25 @@ void SearchKeystroke(benchmark::State& state)
         box->setText(text);
         pick.repaint();
         QApplication::processEvents();
+        // Not timed: the rest of the rows, found in slices while the window takes events.
+        state.PauseTiming();
+        QElapsedTimer rest;
+        rest.start();
+        while (model->searching())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        restMs = std::max(restMs, double(rest.elapsed()));
+        state.ResumeTiming();
     }
+    // The longest any of the timed keystrokes' searches went on after it, filling in rows.
+    state.counters["rest ms"] = restMs;
     state.SetLabel(QStringLiteral("\"%1\": %2 rows").arg(text).arg(model->rowCount()).toStdString());
     pick.Unload();
 }
-BENCHMARK(SearchKeystroke)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchKeystroke)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1000, -1}})
+    ->ArgNames({"text", "read ms"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 long residentNowKb()
 {

@@ -52,21 +52,34 @@ void Database::requireWritable()
 {
     requireOpen();
     if (m_check) {
-        // A save made just after opening waits a moment for the check rather than fail.
-        constexpr int kSaveWaitMs = 3000;
-        const BackgroundCheck::State state = m_check->waitFor(kSaveWaitMs);
-        if (state == BackgroundCheck::State::Running)
+        // The check reads the file without a lock: it must stop reading before anything is
+        // written. Cut short, it stops at once; a second is the most a save ever waits.
+        constexpr int kHoldWaitMs = 1000;
+        if (!m_check->hold(kHoldWaitMs)) {
+            m_check->release();
             throw DbError(DbErr::SaveHeld, OpenCheck::stillChecking(m_path));
-        m_damaged = m_damaged || state == BackgroundCheck::State::Damaged;
-        m_check.reset();
+        }
+        const BackgroundCheck::State state = m_check->state();
+        if (state != BackgroundCheck::State::Running) {
+            m_damaged = m_damaged || state == BackgroundCheck::State::Damaged;
+            m_check.reset();
+        }
     }
-    if (damaged())
+    if (damaged()) {
+        writeEnded();
         throw DbError(SQLITE_CORRUPT, OpenCheck::damagedAtWork(m_path));
+    }
+}
+
+void Database::writeEnded()
+{
+    if (m_check && m_db && sqlite3_get_autocommit(m_db))
+        m_check->release();
 }
 
 void Database::Execute(const QString& sql, const QVariantList& params)
 {
-    requireWritable();
+    const WriteScope writing(*this);
     const QByteArray text = sql.toUtf8();
     const char* next = text.constData();
     const char* const end = next + text.size();

@@ -39,18 +39,37 @@ public:
     // "Journal mode", "Schema version", "User version", then the TavrelMeta names.
     QList<QPair<QString, QString>> Properties();
 
-    // Runs the engine's whole integrity check of the file on a thread of its own; writes
-    // are held until it passes (a write waits a few seconds for it, then is refused with
-    // DbError(SaveHeld)). When it finds damage the file is taken as damaged.
+    // Runs the engine's whole integrity check of the file on a thread of its own. A write
+    // does not wait for it: the check stands aside while the file is written and starts
+    // again from the beginning once the write (or the transaction it belongs to) is over.
+    // When it finds damage the file is taken as damaged and refuses the next write.
     void checkInBackground();
-    // True while that check runs.
+    // True while that check has not ended.
     bool checking() const;
     // True once a statement on this file met damage (SQLITE_CORRUPT, SQLITE_NOTADB) or the
     // check found some. A damaged file takes no more writes.
     bool damaged() const;
     // Throws DbError when the file may not be written now: SQLITE_CORRUPT when it is
-    // damaged, SaveHeld while its check still runs.
+    // damaged, SaveHeld in the rare case that the check did not stand aside within a
+    // second. Otherwise the check keeps off the file until writeEnded() finds it out of
+    // every transaction.
     void requireWritable();
+    // After a write, and at the end of each transaction: once the file is in none, the
+    // check held for the writes starts again.
+    void writeEnded();
+
+    // One write: the file must be writable, and the check stands aside until it is over.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(Database& db) : m_db(db) { db.requireWritable(); }
+        ~WriteScope() { m_db.writeEnded(); }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        Database& m_db;
+    };
 
     void Close();
     bool isOpen() const;

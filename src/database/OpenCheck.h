@@ -12,7 +12,8 @@ namespace OpenCheck {
 // against their tables too), up to the second its quick check of every page and row; each
 // takes a moment there. Larger ones get the quick check for the tables that stay small
 // whatever the business (company details, payment terms, bookkeeping) at open, and the
-// whole check afterwards on a thread of its own, with writes held until it passes.
+// whole check afterwards on a thread of its own, which stands aside while the file is
+// written and refuses later writes when it finds damage.
 inline constexpr qint64 kWholeCheckBytes = 2 * 1024 * 1024;
 inline constexpr qint64 kFullCheckBytes = 8 * 1024 * 1024;
 
@@ -36,7 +37,7 @@ void requireWritableFolder(const QString& path,
 // What the user is told when the file shows damage after it was opened: its name, that it
 // is damaged, that nothing more is saved to it, and to use Brimlet's Repair.
 QString damagedAtWork(const QString& path);
-// What a save is told while the check after opening still runs.
+// What a save is told when the check after opening did not stand aside for it in time.
 QString stillChecking(const QString& path);
 
 // The failure of an open, told so a user understands: the file's name, what is wrong

@@ -584,7 +584,7 @@ struct Recordset::Impl
     qlonglong update()
     {
         sqlite3* h = handle();
-        db->requireWritable();
+        const Database::WriteScope writing(*db);
         if (mode == Mode::None)
             throw DbError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
         QStringList names;
@@ -659,7 +659,7 @@ struct Recordset::Impl
     {
         sqlite3* h = handle();
         requireUpdatable();
-        db->requireWritable();
+        const Database::WriteScope writing(*db);
         const QVariant* current = currentRow();
         mode = Mode::None;
         Sql::Statement stmt(h, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::quoteIdentifier(baseTable), keyWhere));

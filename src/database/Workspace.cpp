@@ -240,13 +240,13 @@ void Workspace::BeginTrans()
 {
     const int level = m_level + 1;
     const auto databases = openDatabases();
-    // A transaction is begun to write: a file that may not be written says so now, before
-    // any of the work is done.
-    for (const auto& db : databases)
-        if (db->m_txBase < level)
-            db->requireWritable();
     std::vector<Database*> begun;
     try {
+        // A transaction is begun to write: a file that may not be written says so now,
+        // before any of the work is done.
+        for (const auto& db : databases)
+            if (db->m_txBase < level)
+                db->requireWritable();
         for (const auto& db : databases) {
             if (db->m_txBase < level) {
                 beginLevel(db->m_db, level, db->m_txBase);
@@ -260,6 +260,8 @@ void Workspace::BeginTrans()
             } catch (...) {
             }
         }
+        for (const auto& db : databases)
+            db->writeEnded();
         throw;
     }
     m_level = level;
@@ -276,8 +278,10 @@ void Workspace::CommitTrans()
         if (db->m_txBase < m_level)
             commitLevel(db->m_db, m_level, db->m_txBase);
     --m_level;
-    for (const auto& db : openDatabases())
+    for (const auto& db : openDatabases()) {
         db->m_txBase = std::min(db->m_txBase, m_level);
+        db->writeEnded();
+    }
 }
 
 void Workspace::Rollback()
@@ -298,8 +302,10 @@ void Workspace::Rollback()
         }
     }
     --m_level;
-    for (const auto& db : openDatabases())
+    for (const auto& db : openDatabases()) {
         db->m_txBase = std::min(db->m_txBase, m_level);
+        db->writeEnded();
+    }
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -109,6 +109,7 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     connect(TbToolBar, &QToolBar::actionTriggered, this, [this](QAction* a) { ButtonClick(a->objectName()); });
 
     m_model = new PickListModel(this);
+    connect(m_model, &PickListModel::rowsFound, this, &FrmPick::searchFoundMore);
     LstvItems = new QTreeView(this);
     LstvItems->setObjectName(QStringLiteral("LstvItems"));
     LstvItems->setModel(m_model);
@@ -328,8 +329,11 @@ void FrmPick::fill()
         ItemId = -99;
         return;
     }
+    // With a search, rows found later may bring the chosen row back (see searchFoundMore).
+    m_searchWanted = ItemId;
     const int at = m_model->viewRowOf(ItemId);
     ItemSelect(at >= 0 ? at + 1 : 1);
+    m_searchChose = ItemId;
     ColumnWidthsLoad();
 }
 
@@ -502,17 +506,36 @@ void FrmPick::closeEvent(QCloseEvent* event)
 void FrmPick::searchChanged()
 {
     try {
-        const long wanted = ItemId;
+        m_searchWanted = ItemId;
         m_model->setFilter(TxtSearch->text());
         foundShow();
-        // The chosen row stays chosen while it is in the list; otherwise the first row is.
-        const int at = wanted == -99 ? -1 : m_model->viewRowOf(wanted);
-        if (at >= 0)
-            ItemSelect(at + 1);
-        else if (m_model->rowCount() > 0)
-            ItemSelect(1);
-        else
-            ItemId = -99;
+        searchChoose();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
+    }
+}
+
+void FrmPick::searchChoose()
+{
+    // The chosen row stays chosen while it is in the list; otherwise the first row is.
+    const int at = m_searchWanted == -99 ? -1 : m_model->viewRowOf(m_searchWanted);
+    if (at >= 0)
+        ItemSelect(at + 1);
+    else if (m_model->rowCount() > 0)
+        ItemSelect(1);
+    else
+        ItemId = -99;
+    m_searchChose = ItemId;
+}
+
+void FrmPick::searchFoundMore()
+{
+    try {
+        foundShow();
+        // Until the user chooses another row, the one chosen is what the whole search
+        // chooses: the row chosen before may be found only now, or come before the first.
+        if (ItemId == m_searchChose)
+            searchChoose();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC022"));
     }

@@ -75,6 +75,10 @@ private:
 
     // The search box: the list shows the rows that contain what is typed.
     void searchChanged();
+    // Rows the search found after the keystroke were added to the list.
+    void searchFoundMore();
+    // The row a search chooses: the one chosen before it while it is in the list, else the first.
+    void searchChoose();
     void foundShow();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -101,6 +105,8 @@ private:
     PickListData::TypeInfo m_info;
     PickListData::Sort m_sort;
     QList<int> m_fitted;   // the widths ColumnWidthsFit gave, in pixels
+    long m_searchWanted = -99;   // the row chosen when the search text last changed
+    long m_searchChose = -99;    // the row the search chose then
 };
 
 // The window opened by the main menu, the company details and the report window.

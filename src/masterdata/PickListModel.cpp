@@ -57,7 +57,19 @@ std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
 }
 }
 
-PickListModel::PickListModel(QObject* parent) : QAbstractTableModel(parent)
+namespace {
+// A slice of work between two looks at the events waiting, short enough that a keystroke
+// or a scroll meanwhile is not kept waiting.
+constexpr int kSliceMs = 10;
+// What a keystroke searches before the list shows what it found: the rest of its 100 ms
+// goes to ordering and painting the rows, which take several times as long on a busy machine.
+constexpr int kKeystrokeSearchMs = 15;
+// How often rows found later are added to the view while the search goes on.
+constexpr int kShowEveryMs = 100;
+}
+
+PickListModel::PickListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_keystrokeMs(kKeystrokeSearchMs), m_sliceMs(kSliceMs)
 {
     m_prepare.setInterval(0);
     connect(&m_prepare, &QTimer::timeout, this, &PickListModel::prepareSearch);
@@ -65,10 +77,31 @@ PickListModel::PickListModel(QObject* parent) : QAbstractTableModel(parent)
 
 void PickListModel::prepareSearch()
 {
-    // Short enough that a keystroke or a scroll meanwhile is not kept waiting.
-    constexpr int kSliceMs = 15;
-    if (m_search.prepareSome(m_table, kSliceMs))
-        m_prepare.stop();
+    if (!m_search.searching()) {
+        if (m_search.prepareSome(m_table, m_sliceMs))
+            m_prepare.stop();
+        return;
+    }
+    const bool done = m_search.searchSome(m_table, m_sliceMs);
+    // Every row found is shown: m_order holds them all as of the last time.
+    const bool more = m_search.foundCount() != qint64(m_order.size());
+    if (more && (done || m_shown.elapsed() >= kShowEveryMs)) {
+        applyFilter();
+        m_shown.restart();
+        emit rowsFound();
+    }
+}
+
+void PickListModel::beginSearch()
+{
+    m_search.end();
+    if (m_filter.isEmpty())
+        return;
+    m_search.begin(m_table, m_filter);
+    m_search.searchSome(m_table, m_keystrokeMs);
+    m_shown.start();
+    if (m_search.searching())
+        m_prepare.start();
 }
 
 void PickListModel::setContent(PickListData::Table table)
@@ -77,6 +110,7 @@ void PickListModel::setContent(PickListData::Table table)
     m_table = std::move(table);
     m_search.reset();
     m_sorted = m_table.takeShownOrder();
+    beginSearch();
     m_order.clear();
     orderRows();
     endResetModel();
@@ -107,8 +141,8 @@ void PickListModel::orderRows()
         m_order.assign(m_sorted.begin(), m_sorted.end());
         return;
     }
-    const std::vector<char> hit = m_search.matches(m_table, m_filter);
-    m_order.reserve(size_t(std::count(hit.begin(), hit.end(), char(1))));
+    const std::vector<char>& hit = m_search.found();
+    m_order.reserve(size_t(m_search.foundCount()));
     for (int r : m_sorted) {
         if (hit[size_t(r)])
             m_order.push_back(r);
@@ -121,6 +155,7 @@ void PickListModel::setFilter(const QString& text)
     if (folded == m_filter)
         return;
     m_filter = folded;
+    beginSearch();
     applyFilter();
 }
 

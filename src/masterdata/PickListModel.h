@@ -2,6 +2,7 @@
 #include "PickListSearch.h"
 #include "PickListTable.h"
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <vector>
 
@@ -31,9 +32,20 @@ public:
 
     // Shows only the rows where a column's text, or a number written plainly ("1234.5"),
     // contains `text`, ignoring case and accents; an empty text shows every row. The sort
-    // order stays, and a new content keeps the filter.
+    // order stays, and a new content keeps the filter. A long list shows at once the rows
+    // found in a first slice of the search; the rest are added as the search goes on, in
+    // slices while the program is otherwise idle, each time followed by rowsFound().
     void setFilter(const QString& text);
     QString filter() const { return m_filter; }
+    // The search for the filter has not looked at every row yet.
+    bool searching() const { return m_search.searching(); }
+    // How long a keystroke searches before the rows found are shown, and each later slice;
+    // tests shorten them to see a long search in parts.
+    void setSearchSlices(int keystrokeMs, int sliceMs)
+    {
+        m_keystrokeMs = keystrokeMs;
+        m_sliceMs = sliceMs;
+    }
     int totalCount() const { return m_table.size(); }
     // The text folded as the search compares it: lower case, accents taken off.
     static QString searchFolded(const QString& text) { return PickListSearch::fold(text); }
@@ -47,9 +59,17 @@ private:
     // as their rank among the column's folded texts.
     std::vector<double> sortKeys(int column) const;
 
-    // What the search needs is made while the program is otherwise idle, a few
-    // milliseconds at a time, so the first keystroke finds it made.
+signals:
+    // Rows the search found later were added (the rows already shown keep their place in
+    // the order; the current and selected rows stay on their records).
+    void rowsFound();
+
+private:
+    // While the program is otherwise idle, a few milliseconds at a time: the search under
+    // way goes on, or what a search needs is made, so the first keystroke finds it made.
     void prepareSearch();
+    // Starts the search for the filter, and looks at what a keystroke can wait for.
+    void beginSearch();
 
     PickListData::Table m_table;
     std::vector<int> m_sorted;   // every row, in the sort order
@@ -57,4 +77,7 @@ private:
     QString m_filter;            // folded
     PickListSearch m_search;
     QTimer m_prepare;
+    QElapsedTimer m_shown;       // since rows found were last added to the view
+    int m_keystrokeMs;
+    int m_sliceMs;
 };

@@ -114,6 +114,7 @@ QString PickListSearch::fold(QStringView text)
 
 void PickListSearch::reset()
 {
+    m_run = Run();
     m_texts.clear();
     m_days.clear();
     m_numbers.clear();
@@ -163,22 +164,174 @@ bool PickListSearch::prepareSome(const Table& table, int ms)
 
 std::vector<char> PickListSearch::matches(const Table& table, const QString& needle)
 {
+    // A search under way goes on afterwards where it was.
+    Run under = std::move(m_run);
+    begin(table, needle);
+    searchSome(table, -1);
+    std::vector<char> out = std::move(m_run.found);
+    m_run = std::move(under);
+    return out;
+}
+
+void PickListSearch::begin(const Table& table, const QString& needle)
+{
     resize(table);
-    std::vector<char> out(size_t(table.size()), 0);
+    m_run = Run();
+    m_run.active = true;
+    m_run.needle = needle;
+    m_run.wanted = needle.toStdString();
+    m_run.found.assign(size_t(table.size()), 0);
+    m_run.columns.resize(size_t(table.columnCount()));
     for (int c = 0; c < table.columnCount(); ++c) {
-        switch (table.columns()[c].sort) {
-        case SortKind::Text:
-            textMatches(table, c, needle, out);
-            break;
-        case SortKind::Date:
-            dayMatches(table, c, needle, out);
-            break;
-        case SortKind::Number:
-            numberMatches(table, c, needle, out);
-            break;
+        if (table.columns()[c].sort == SortKind::Number) {
+            ColumnRun& col = m_run.columns[size_t(c)];
+            col.blocks = numberBlocks(table, c, needle);
+            col.blockRows.assign(col.blocks.size(), 0);
+            col.done = col.blocks.empty();
         }
     }
-    return out;
+}
+
+void PickListSearch::end() { m_run = Run(); }
+
+bool PickListSearch::searchSome(const Table& table, int ms)
+{
+    if (!m_run.active)
+        return true;
+    const QDeadlineTimer deadline(ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(ms));
+    // First whatever is already made, in every column; then the rest, made as it is searched.
+    for (const bool make : {false, true}) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            if (!m_run.columns[size_t(c)].done)
+                searchColumn(table, c, deadline, make);
+        }
+    }
+    m_run.done = std::all_of(m_run.columns.begin(), m_run.columns.end(), [](const ColumnRun& c) { return c.done; });
+    return m_run.done;
+}
+
+void PickListSearch::markRow(int row)
+{
+    char& f = m_run.found[size_t(row)];
+    if (!f) {
+        f = 1;
+        ++m_run.count;
+    }
+}
+
+void PickListSearch::searchColumn(const Table& t, int column, const QDeadlineTimer& deadline, bool make)
+{
+    switch (t.columns()[column].sort) {
+    case SortKind::Text:
+        searchTexts(t, column, deadline, make);
+        break;
+    case SortKind::Date:
+        searchDays(t, column, deadline);
+        break;
+    case SortKind::Number:
+        searchNumbers(t, column, deadline, make);
+        break;
+    }
+}
+
+namespace {
+// How many texts or rows are looked at between two looks at the clock: each call does at
+// least that much, so a short list is searched whole at once.
+constexpr int kStride = 4096;
+}
+
+void PickListSearch::searchTexts(const Table& t, int column, const QDeadlineTimer& deadline, bool make)
+{
+    TextColumn& made = m_texts[size_t(column)];
+    ColumnRun& col = m_run.columns[size_t(column)];
+    const int count = t.textCount(column);
+    col.hit.resize(size_t(count));
+    // Each shared text once; one not folded yet is folded now, in order, as prepareSome does.
+    const int start = col.looked;
+    for (; col.looked < count; ++col.looked) {
+        const size_t i = size_t(col.looked);
+        if (i == made.folded.size()) {
+            if (!make)
+                return;
+            if (made.folded.capacity() < size_t(count))
+                made.folded.reserve(size_t(count));
+            made.folded.push_back(fold(t.text(column, col.looked)));
+        }
+        col.hit[i] = made.folded[i].contains(m_run.needle);
+        if ((col.looked - start) % kStride == kStride - 1 && deadline.hasExpired()) {
+            ++col.looked;
+            return;
+        }
+    }
+    made.made = made.made || made.folded.size() == size_t(count);
+    // Then each row, by the text it shows.
+    const int rows = t.size();
+    while (col.row < rows) {
+        const int to = std::min(rows, col.row + 16 * kStride);
+        for (int r = col.row; r < to; ++r) {
+            const int at = t.textAt(r, column);
+            if (at >= 0 && col.hit[size_t(at)])
+                markRow(r);
+        }
+        col.row = to;
+        if (col.row < rows && deadline.hasExpired())
+            return;
+    }
+    col.done = true;
+}
+
+void PickListSearch::searchDays(const Table& t, int column, const QDeadlineTimer& deadline)
+{
+    makeDays(t, column);
+    const DayColumn& days = m_days[size_t(column)];
+    ColumnRun& col = m_run.columns[size_t(column)];
+    if (col.hit.size() != days.folded.size()) {
+        col.hit.resize(days.folded.size());
+        for (size_t i = 0; i < col.hit.size(); ++i)
+            col.hit[i] = !days.folded[i].isEmpty() && days.folded[i].contains(m_run.needle);
+    }
+    const int rows = t.size();
+    while (col.row < rows) {
+        const int to = std::min(rows, col.row + 16 * kStride);
+        for (int r = col.row; r < to; ++r) {
+            if (!t.isEmpty(r, column) && col.hit[size_t(t.day(r, column) - days.first)])
+                markRow(r);
+        }
+        col.row = to;
+        if (col.row < rows && deadline.hasExpired())
+            return;
+    }
+    col.done = true;
+}
+
+void PickListSearch::searchNumbers(const Table& t, int column, const QDeadlineTimer& deadline, bool make)
+{
+    ColumnRun& col = m_run.columns[size_t(column)];
+    for (size_t b = 0; b < col.blocks.size(); ++b) {
+        Block& block = *col.blocks[b];
+        int& searched = col.blockRows[b];
+        for (;;) {
+            if (searched < block.rows()) {
+                // What is made, a stretch of rows at a time.
+                const int to = std::min(block.rows(), searched + 16 * kStride);
+                blockMatches(block, searched, to);
+                searched = to;
+            } else if (!block.made && make) {
+                // Then a little more of it.
+                if (&block == &m_numbers[size_t(column)].plain)
+                    makeNumbers(t, column, deadline);
+                else
+                    makeShown(t, column, deadline);
+            } else {
+                break;
+            }
+            if (deadline.hasExpired() && !(block.made && searched == block.rows()))
+                return;
+        }
+        if (!block.made)
+            return;
+    }
+    col.done = true;
 }
 
 void PickListSearch::makeText(const Table& t, int column, const QDeadlineTimer& deadline)
@@ -279,10 +432,12 @@ void PickListSearch::makeBlock(const Table& t, int column, Block& block, const Q
         PickListData::reserveLarge(block.starts, size_t(t.size()) + 1);
         reserveText(size_t(std::min(t.size(), kSample)) * 24);
     }
-    for (int r = int(block.starts.size()); r < t.size(); ++r) {
+    // Each call makes a few hundred rows at the least, so one that comes late still gets on.
+    const int from = int(block.starts.size());
+    for (int r = from; r < t.size(); ++r) {
         if (r == kSample)
             reserveText(block.text.size() / kSample * size_t(t.size()) / 8 * 9 + 64);
-        if ((r & 0x3ff) == 0 && deadline.hasExpired())
+        if (r > from && ((r - from) & 0xff) == 0 && deadline.hasExpired())
             return;
         block.starts.push_back(quint32(block.text.size()));
         if (!t.isEmpty(r, column))
@@ -306,61 +461,35 @@ void PickListSearch::makeShown(const Table& t, int column, const QDeadlineTimer&
     });
 }
 
-void PickListSearch::blockMatches(const Block& block, const QString& needle, std::vector<char>& out)
+void PickListSearch::blockMatches(const Block& block, int from, int to)
 {
-    const std::string wanted = needle.toStdString();
+    const std::string& wanted = m_run.wanted;
     const char* begin = block.text.data();
-    const char* end = begin + block.text.size();
-    const char* from = begin;
-    size_t row = 0;
-    while (from < end) {
-        const void* found = memmem(from, size_t(end - from), wanted.data(), wanted.size());
+    const char* end = begin + block.end(to - 1);
+    const char* at = begin + block.starts[size_t(from)];
+    int row = from;
+    while (at < end) {
+        const void* found = memmem(at, size_t(end - at), wanted.data(), wanted.size());
         if (!found)
             break;
-        const auto at = quint32(static_cast<const char*>(found) - begin);
+        const auto offset = quint32(static_cast<const char*>(found) - begin);
         // The row whose texts hold the hit: hits come in order, so it is found walking on.
-        while (block.starts[row + 1] <= at)
+        // A hit never runs into the next row: each row's texts end with a separator.
+        while (block.end(row) <= offset)
             ++row;
-        out[row] = 1;
-        from = begin + block.starts[row + 1];
+        markRow(row);
+        at = begin + block.end(row);
     }
 }
 
-void PickListSearch::textMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
-{
-    makeText(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
-    const TextColumn& col = m_texts[size_t(column)];
-    std::vector<char> hit(col.folded.size());
-    for (size_t i = 0; i < hit.size(); ++i)
-        hit[i] = col.folded[i].contains(needle);
-    for (int r = 0; r < t.size(); ++r) {
-        const int at = t.textAt(r, column);
-        if (at >= 0 && hit[size_t(at)])
-            out[size_t(r)] = 1;
-    }
-}
-
-void PickListSearch::dayMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
-{
-    makeDays(t, column);
-    const DayColumn& col = m_days[size_t(column)];
-    std::vector<char> hit(col.folded.size());
-    for (size_t i = 0; i < hit.size(); ++i)
-        hit[i] = !col.folded[i].isEmpty() && col.folded[i].contains(needle);
-    for (int r = 0; r < t.size(); ++r) {
-        if (!t.isEmpty(r, column) && hit[size_t(t.day(r, column) - col.first)])
-            out[size_t(r)] = 1;
-    }
-}
-
-void PickListSearch::numberMatches(const Table& t, int column, const QString& needle, std::vector<char>& out)
+std::vector<PickListSearch::Block*> PickListSearch::numberBlocks(const Table& t, int column, const QString& needle)
 {
     const PickListData::Display display = t.columns()[column].display;
     // Nothing a number shows has letters (but an exponent's e): such a search skips it.
     const QSet<QChar>& shown = shownNumberCharacters();
     for (const QChar c : needle) {
         if (!shown.contains(c))
-            return;
+            return {};
     }
 
     // Digits, points and signs alone are found in the plain forms: whatever of them a shown
@@ -368,23 +497,18 @@ void PickListSearch::numberMatches(const Table& t, int column, const QString& ne
     // writes decimals with a point and groups with something else.
     // A plain number is shown in its plain form: a search with anything else misses it.
     if (display == PickListData::Display::Number && !isPlainNumberText(needle))
-        return;
+        return {};
+    NumberColumn& col = m_numbers[size_t(column)];
     const QLocale locale;
     const bool plainSuffices = isPlainNumberText(needle)
                                && (display == PickListData::Display::Number
                                    || (locale.decimalPoint() == QLatin1String(".")
                                        && !isPlainNumberText(locale.groupSeparator())));
-    if (plainSuffices) {
-        makeNumbers(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
-        blockMatches(m_numbers[size_t(column)].plain, needle, out);
-    } else {
-        // A currency sign or a group separator: the amounts as shown. A number typed
-        // plainly in a region that writes decimals otherwise is found in either form.
-        makeShown(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
-        blockMatches(m_numbers[size_t(column)].shown, needle, out);
-        if (isPlainNumberText(needle)) {
-            makeNumbers(t, column, QDeadlineTimer(QDeadlineTimer::Forever));
-            blockMatches(m_numbers[size_t(column)].plain, needle, out);
-        }
-    }
+    if (plainSuffices)
+        return {&col.plain};
+    // A currency sign or a group separator: the amounts as shown. A number typed plainly
+    // in a region that writes decimals otherwise is found in either form.
+    if (isPlainNumberText(needle))
+        return {&col.shown, &col.plain};
+    return {&col.shown};
 }

@@ -10,6 +10,7 @@
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
 #include <QDate>
+#include <QSignalSpy>
 #include <QtTest>
 #include <numeric>
 #include <algorithm>
@@ -520,6 +521,70 @@ private slots:
             QVERIFY(++slices < 10000);
         for (const QString& needle : needles)
             QVERIFY2(ahead.matches(t, needle) == PickListSearch().matches(t, needle), qPrintable(needle));
+    }
+
+    // A search typed before what it compares is made shows at once the rows found in its
+    // first slice, adds the rest as the making goes on, and ends with the rows a search
+    // typed once everything was made finds, in the list's order.
+    void searchTypedEarlyEndsWithWhatALaterOneFinds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("group separator") << "1,2";
+        QTest::newRow("currency sign") << "$1";
+        QTest::newRow("plain digits") << "12";
+        QTest::newRow("a name") << "NOËL";
+    }
+
+    void searchTypedEarlyEndsWithWhatALaterOneFinds()
+    {
+        QFETCH(QString, typed);
+        using PickListData::Display;
+        Table t({PickListData::Column{QStringLiteral("Name"), false, SortKind::Text, Display::Text},
+                 PickListData::Column{QStringLiteral("Date"), false, SortKind::Date, Display::ShortDate},
+                 PickListData::Column{QStringLiteral("Total"), true, SortKind::Number, Display::Currency},
+                 PickListData::Column{QStringLiteral("Due"), true, SortKind::Number, Display::Currency}});
+        for (int r = 0; r < 40000; ++r) {
+            const int row = t.addRow(r);
+            // Names repeat, as customers' do over their invoices; the last rows hold names of their own.
+            t.setText(row, 0, r < 36000 ? QStringLiteral("Café %1").arg(r % 5000) : QStringLiteral("Noël %1").arg(r));
+            t.setDay(row, 1, QDate(2024, 1, 1).toJulianDay() + r % 900);
+            t.setNumber(row, 2, (r * 37 % 1000000) / 100.0);
+            t.setNumber(row, 3, r % 3 == 0 ? 0.0 : (r * 53 % 300000) / 100.0);
+        }
+        PickListSearch later;
+        int slices = 0;
+        while (!later.prepareSome(t, 5))
+            QVERIFY(++slices < 100000);
+        const QString folded = PickListModel::searchFolded(typed);
+        const std::vector<char> found = later.matches(t, folded);
+
+        PickListModel m;
+        m.setContent(t);
+        m.sort(2, Qt::DescendingOrder);
+        QList<qint64> expected;
+        for (int i = 0; i < m.rowCount(); ++i) {
+            if (found[size_t(m.idAt(i))])
+                expected << m.idAt(i);
+        }
+        QVERIFY(expected.size() > 100);
+
+        m.setSearchSlices(0, 0);   // the least a slice does: the search comes in many parts
+        QSignalSpy added(&m, &PickListModel::rowsFound);
+        m.setFilter(typed);
+        QVERIFY(m.searching());
+        const int first = m.rowCount();
+        QVERIFY2(first < expected.size(), qPrintable(QString::number(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.searching(), 60000);
+        QVERIFY(added.count() >= 1);
+        QList<qint64> shown;
+        for (int i = 0; i < m.rowCount(); ++i)
+            shown << m.idAt(i);
+        QCOMPARE(shown, expected);
+        // Typed again once everything is made.
+        m.setFilter(QString());
+        m.setFilter(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.searching(), 60000);
+        QCOMPARE(m.rowCount(), expected.size());
     }
 
     void searchFindsAmountsAsShownAndPlain()

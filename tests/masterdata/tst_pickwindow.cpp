@@ -6,6 +6,7 @@
 #include "masterdata/FrmPick.h"
 #include "masterdata/frmCustomers.h"
 #include "masterdata/PickListData.h"
+#include "masterdata/PickListModel.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
 #include "shell/Openers.h"
@@ -329,6 +330,44 @@ private slots:
         again.PickItems(5, false);
         QCOMPARE(column(again).size(), 3);
         again.close();
+    }
+
+    // In a long list a search shows at once what its first slice found and adds the rest
+    // as the rows are looked at: the count follows, and in the end the list, its count and
+    // the chosen first row are what the same search shows once everything is made.
+    void searchShowsRowsAsTheyAreFound()
+    {
+        CompanyWorkspace->BeginTrans();
+        for (int r = 0; r < 20000; ++r)
+            CompanyDb->Execute(QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) "
+                                              "VALUES (?, ?, ?, 0)"),
+                               {QStringLiteral("Part %1").arg(r), QStringLiteral("P%1").arg(r), r * 1.5});
+        CompanyWorkspace->CommitTrans();
+        FrmPick w;
+        w.PickItems(5, false);
+        auto* model = qobject_cast<PickListModel*>(list(w)->model());
+        QVERIFY(model);
+        model->setSearchSlices(0, 0);   // the least a slice does: the search comes in many parts
+        auto* search = w.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
+        auto* found = w.findChild<QLabel*>(QStringLiteral("LblFound"));
+        const int total = model->totalCount();
+        QTest::keyClicks(search, QStringLiteral("1,2"));
+        QVERIFY(model->searching());
+        const int first = model->rowCount();
+        QCOMPARE(found->text(), QStringLiteral("%1 of %2").arg(first).arg(total));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->searching(), 60000);
+        const QStringList shown = column(w);
+        QVERIFY2(shown.size() > first, qPrintable(QString::number(first)));
+        QCOMPARE(found->text(), QStringLiteral("%1 of %2").arg(shown.size()).arg(total));
+        QCOMPARE(selectedText(w), shown.first());
+
+        // Typed again, with everything made for it.
+        search->clear();
+        QTest::keyClicks(search, QStringLiteral("1,2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->searching(), 60000);
+        QCOMPARE(column(w), shown);
+        QCOMPARE(selectedText(w), shown.first());
+        w.Unload();
     }
 
     void escapeClosesBrowsingWithNothingPicked()
