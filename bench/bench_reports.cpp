@@ -89,7 +89,7 @@ std::unique_ptr<FrmReports> invoiceReportWindow()
 {
     // The window remembers its sort and Open Items Only; an earlier run's choice would
     // make another query than the baseline's.
-    SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("SortOrder"), QStringLiteral("1"));
+    SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("SortOrder"), QStringLiteral("InvoiceDate ASC"));
     SettingsStore::SaveSetting(QStringLiteral("RPT0"), QStringLiteral("OpenItems"), QStringLiteral("0"));
     auto w = std::make_unique<FrmReports>();
     w->askDateRange = [](FrmReports&) {
@@ -123,7 +123,7 @@ BENCHMARK(InvoiceReportShown)->Unit(benchmark::kMillisecond);
 void InvoiceReportFile(benchmark::State& state)
 {
     ensureOpen();
-    const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("1"));
+    const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("InvoiceDate ASC"));
     const ReportFormat::Heading heading{QStringLiteral("Large"), QStringLiteral("GST"), QString(), QString(),
                                         QDate::currentDate()};
     for (auto _ : state) {
@@ -138,7 +138,7 @@ BENCHMARK(InvoiceReportFile)->Unit(benchmark::kMillisecond);
 
 void BareInvoiceRowsAndFile(benchmark::State& state)
 {
-    bareRowsAndWrite(state, "1", g_reportBytes);
+    bareRowsAndWrite(state, "InvoiceDate ASC", g_reportBytes);
 }
 BENCHMARK(BareInvoiceRowsAndFile)->Unit(benchmark::kMillisecond);
 
@@ -168,7 +168,7 @@ BENCHMARK(BareInvoiceRowsResortedAndFile)->Unit(benchmark::kMillisecond);
 void ExportInvoices(benchmark::State& state)
 {
     ensureOpen();
-    const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("1"));
+    const ReportQuery::Query q = ReportQuery::ReportSql(0, 0, QDate(), QDate(), QStringLiteral("InvoiceDate ASC"));
     auto rs = CompanyDb->OpenRecordset(q.sql, dbOpenSnapshot, dbReadOnly, q.params);
     const QString target = g_dir.filePath(QStringLiteral("export.csv"));
     for (auto _ : state) {
@@ -180,7 +180,7 @@ BENCHMARK(ExportInvoices)->Unit(benchmark::kMillisecond);
 
 void BareExportRowsAndFile(benchmark::State& state)
 {
-    bareRowsAndWrite(state, "1", QFileInfo(g_dir.filePath(QStringLiteral("export.csv"))).size());
+    bareRowsAndWrite(state, "InvoiceDate ASC", QFileInfo(g_dir.filePath(QStringLiteral("export.csv"))).size());
 }
 BENCHMARK(BareExportRowsAndFile)->Unit(benchmark::kMillisecond);
 
