@@ -28,6 +28,7 @@ void Database::Close()
     for (Recordset* rs : recordsets)
         rs->detach();
     m_check.reset();
+    m_textSizes.clear();
     Sql::unwatch(m_db);
     if (sqlite3_close(m_db) != SQLITE_OK)
         sqlite3_close_v2(m_db);
@@ -115,6 +116,16 @@ void Database::Execute(const QString& sql, const QVariantList& params)
         throw DbError(SQLITE_RANGE, QStringLiteral("The statement has 0 parameter(s) but %1 value(s) were given.")
                                         .arg(params.size()));
     m_recordsAffected = affected;
+}
+
+void Database::requireFits(const QString& table, const QString& column, const QString& text)
+{
+    const QString key = (Sql::unbracket(table) + QLatin1Char('.') + column).toCaseFolded();
+    auto it = m_textSizes.constFind(key);
+    if (it == m_textSizes.constEnd())
+        it = m_textSizes.insert(key, FieldSize(table, column));
+    if (*it > 0 && text.size() > *it)
+        throw DbErr::textTooLong(column, *it);
 }
 
 long Database::RecordsAffected() const { return m_recordsAffected; }

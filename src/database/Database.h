@@ -1,5 +1,6 @@
 #pragma once
 #include "Workspace.h"
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,6 +32,10 @@ public:
     // Declared size of a text column: n of VARCHAR(n); 0 for a column without one.
     // Throws DbError(ItemNotFound) for an unknown table or column. Names are case-insensitive.
     int FieldSize(const QString& table, const QString& column);
+    // Throws DbErr::textTooLong when `text` is longer than the column's declared size: the
+    // last guard behind the boxes' limits for texts written by statements rather than
+    // through a record set. Sizes are read once per file.
+    void requireFits(const QString& table, const QString& column, const QString& text);
 
     // Name = value pairs: engine version, page size, page count, free pages, encoding,
     // journal mode, schema version, user version, and each TavrelMeta row except the
@@ -96,4 +101,5 @@ private:
     bool m_damaged = false;
     std::unique_ptr<BackgroundCheck> m_check;
     std::weak_ptr<Workspace> m_workspace;
+    QHash<QString, int> m_textSizes;   // "table.column" (folded) -> declared size, for requireFits
 };

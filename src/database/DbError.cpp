@@ -141,3 +141,13 @@ void exec(sqlite3* db, const char* sql)
 }
 
 }
+
+namespace DbErr {
+DbError textTooLong(const QString& column, int size)
+{
+    return DbError(FieldTooSmall, QStringLiteral("The field '%1' is too small to accept the amount of data you attempted "
+                                                 "to add (at most %2 characters). Try inserting or pasting less data.")
+                                      .arg(column)
+                                      .arg(size));
+}
+}

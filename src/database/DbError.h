@@ -28,6 +28,9 @@ constexpr long DatabaseExists = 3204;      // "Database '<path>' already exists.
 constexpr long SaveHeld = 3046;            // "Could not save; the file is still being checked."
 constexpr long FieldTooSmall = 3163;       // "The field is too small to accept the amount of data ..."
 
+// A text longer than its column's declared size (FieldTooSmall), naming the column.
+DbError textTooLong(const QString& column, int size);
+
 // True for the engine's numbers that mean the file itself is damaged (SQLITE_CORRUPT 11,
 // SQLITE_NOTADB 26).
 inline bool showsDamage(long number) { return number == 11 || number == 26; }

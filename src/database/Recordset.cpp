@@ -978,11 +978,7 @@ void Recordset::SetField(const QString& name, const QVariant& value)
     // guard behind the boxes' limits. A text the row already holds is kept as it is.
     if (column.size > 0 && value.typeId() == QMetaType::QString && value.toString().size() > column.size
         && !(d->mode == Impl::Mode::Edit && d->currentRow()[index].toString() == value.toString()))
-        throw DbError(DbErr::FieldTooSmall,
-                      QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add "
-                                     "(at most %2 characters). Try inserting or pasting less data.")
-                          .arg(column.origin)
-                          .arg(column.size));
+        throw DbErr::textTooLong(column.origin, column.size);
     d->buffer[std::size_t(index)] = value;
     d->dirty[std::size_t(index)] = true;
 }

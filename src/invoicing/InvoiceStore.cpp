@@ -24,6 +24,7 @@ void linesInsert(Database& db, long InvoiceId, const std::vector<GridLine>& rows
     for (const GridLine& row : rows) {
         if (LineIsEmpty(row))
             continue;
+        db.requireFits(QStringLiteral("[Invoice Details]"), QStringLiteral("InvoiceLine"), row.text);
         // A line without a quantity stays without one; it is charged as one unit.
         const QVariant quantity = row.quantity.isEmpty() ? QVariant()
                                                          : QVariant(Formats::parseNumber(row.quantity, nullptr));

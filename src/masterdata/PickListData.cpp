@@ -346,12 +346,14 @@ Sort columnClicked(const Sort& current, int column)
 void paymentTermAdd(const QString& term)
 {
     requireDb();
+    CompanyDb->requireFits(QStringLiteral("PaymentTerms"), QStringLiteral("PaymentTerm"), term);
     CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {term});
 }
 
 void paymentTermRename(long ptermId, const QString& term)
 {
     requireDb();
+    CompanyDb->requireFits(QStringLiteral("PaymentTerms"), QStringLiteral("PaymentTerm"), term);
     CompanyDb->Execute(QStringLiteral("UPDATE PaymentTerms SET PaymentTerm = ? WHERE Ptermid = ?"),
                        {term, QVariant::fromValue<qlonglong>(ptermId)});
 }

@@ -120,6 +120,7 @@ void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, con
     const QVariant date = paymentDate.isValid() ? QVariant(paymentDate) : QVariant();
     bool began = false;
     try {
+        db.requireFits(QStringLiteral("Payments"), QStringLiteral("PaymentText"), paymentText);
         CompanyWorkspace->BeginTrans();
         began = true;
         for (const StatementRecord& r : rows) {

@@ -241,6 +241,28 @@ private slots:
         QCOMPARE(CompanyDetails.NextInvoiceNumber, next + 1);
     }
 
+    // A line text past its column's 60 characters (set by a tool past the grid's limit) is
+    // refused with the invoice whole; 60 are taken.
+    void lineTextHeldToItsColumn()
+    {
+        const qlonglong invoices = countOf(QStringLiteral("Invoices"));
+        const QString tooLong = QString(61, QLatin1Char('W'));
+        long number = 0;
+        try {
+            InvoiceWrite(0, header(2000), rowsOf({QStringLiteral("first|1|1|N"), tooLong + "|1|2|N"}));
+        } catch (const DbError& e) {
+            number = e.number();
+        }
+        QCOMPARE(number, DbErr::FieldTooSmall);
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+        QCOMPARE(countOf(QStringLiteral("Invoices")), invoices);
+        QCOMPARE(countOf(QStringLiteral("[Invoice Details]")), qlonglong(0));
+
+        const QString fits = QString(60, QLatin1Char('W'));
+        const long id = InvoiceWrite(0, header(2000), rowsOf({fits + "|1|2|N"}));
+        QCOMPARE(storedLines(id), QStringList{fits + "|1|2|N"});
+    }
+
     void goneInvoiceIsNotWritten()
     {
         const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N"}));

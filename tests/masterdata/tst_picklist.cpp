@@ -2,6 +2,7 @@
 // the stored sort, the rows of each item type and the payment-term statements.
 #include "MasterdataTestSupport.h"
 #include "common/TestRegistry.h"
+#include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/PickListData.h"
 #include "masterdata/PickListModel.h"
@@ -652,6 +653,14 @@ private slots:
         insert(QStringLiteral("INSERT INTO Customers (CustomerName, Ptermid) VALUES (?, ?)"), {QStringLiteral("A"), qlonglong(id)});
         insert(QStringLiteral("INSERT INTO Customers (CustomerName, Ptermid) VALUES (?, ?)"), {QStringLiteral("B"), qlonglong(id)});
         QCOMPARE(PickListData::paymentTermUsers(id), qint64(2));
+
+        // A term past its column's 50 characters is refused and leaves the stored one.
+        QVERIFY_THROWS_EXCEPTION(DbError, PickListData::paymentTermRename(id, QString(51, QLatin1Char('W'))));
+        QVERIFY_THROWS_EXCEPTION(DbError, PickListData::paymentTermAdd(QString(51, QLatin1Char('W'))));
+        QCOMPARE(PickListData::rows(8).size(), before + 2);
+        QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
+                     .toString(),
+                 QStringLiteral("Net \"7\" o'clock"));
 
         PickListData::paymentTermDelete(id);
         QCOMPARE(PickListData::rows(8).size(), before + 1);

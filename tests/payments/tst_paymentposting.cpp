@@ -356,6 +356,31 @@ private slots:
         QCOMPARE(storedTotal(a), 50.0);
     }
 
+    // A payment text longer than its column (set by a tool past the box's limit) is
+    // refused whole, naming the field; 25 characters are taken.
+    void paymentTextHeldToItsColumn()
+    {
+        const long a = addInvoice(1001, 160, 0);
+        const QStringList before = storedPayments();
+        long number = 0;
+        QString message;
+        try {
+            PaymentsPostWrite(QString(26, QLatin1Char('W')), QDate(2026, 3, 5), {element(a, 60)});
+        } catch (const DbError& e) {
+            number = e.number();
+            message = e.description();
+        }
+        QCOMPARE(number, DbErr::FieldTooSmall);
+        QVERIFY2(message.contains(QStringLiteral("'PaymentText'")) && message.contains(QStringLiteral("25")),
+                 qPrintable(message));
+        QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
+        QCOMPARE(storedPayments(), before);
+        QCOMPARE(storedTotal(a), 0.0);
+
+        PaymentsPostWrite(QString(25, QLatin1Char('W')), QDate(2026, 3, 5), {element(a, 60)});
+        QCOMPARE(storedTotal(a), 60.0);
+    }
+
     void failureWithoutDatabaseThrows()
     {
         CompanyDatabase::closeAll();
