@@ -1,6 +1,5 @@
 #include "TextCollation.h"
 #include "SqliteSupport.h"
-#include <QChar>
 
 namespace TextCollation {
 namespace {
@@ -61,17 +60,6 @@ private:
     int m_low = 0;
 };
 
-// Case folded unit by unit, as the lists fold; the halves of a character beyond U+FFFF
-// stay as they are.
-int folded(int unit)
-{
-    if (unit < 0x80)
-        return unit >= 'A' && unit <= 'Z' ? unit + 32 : unit;
-    if (unit >= 0xD800 && unit < 0xE000)
-        return unit;
-    return int(QChar::toCaseFolded(char32_t(unit)));
-}
-
 int compare(void*, int sizeA, const void* a, int sizeB, const void* b)
 {
     return compareFolded(QByteArrayView(static_cast<const char*>(a), sizeA),
@@ -87,8 +75,8 @@ int compareFolded(QByteArrayView a, QByteArrayView b)
         const int y = right.next();
         if (x < 0 || y < 0)
             return x < 0 ? (y < 0 ? 0 : -1) : 1;
-        const int fx = folded(x);
-        const int fy = folded(y);
+        const int fx = foldedUnit(char16_t(x));
+        const int fy = foldedUnit(char16_t(y));
         if (fx != fy)
             return fx < fy ? -1 : 1;
     }

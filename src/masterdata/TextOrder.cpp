@@ -1,4 +1,5 @@
 #include "TextOrder.h"
+#include "database/TextCollation.h"
 #include <QChar>
 #include <algorithm>
 #include <cstdint>
@@ -23,11 +24,8 @@ constexpr Width kNarrow{8, 8};
 std::uint64_t unitValue(char16_t u, Units units)
 {
     if (units == Units::Folded) {
-        // Case is folded unit by unit; characters beyond U+FFFF are taken as they are.
-        if (u < 0x80)
-            u = u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
-        else if (u < 0xD800 || u >= 0xE000)
-            u = QChar::toCaseFolded(u);
+        // Case is folded unit by unit, as the reports' collation folds it.
+        u = TextCollation::foldedUnit(u);
     } else if (units == Units::CodePoints) {
         // Surrogates (characters beyond U+FFFF) come after U+E000..U+FFFF in code points.
         if (u >= 0xD800 && u < 0xE000)
