@@ -79,6 +79,20 @@ Job printJob(const PrintRequest& request, QWidget* parent, long* number, QString
     return Job::Printed;
 }
 
+// Prints; where printing cannot start, says why and, when asked, offers the preview instead.
+bool printOrTell(const PrintRequest& request, QWidget* parent, bool offerPreview)
+{
+    long number = 0;
+    QString reason;
+    const Job job = printJob(request, parent, &number, &reason);
+    if (job != Job::NotStarted)
+        return job == Job::Printed;
+    // Without the offer the box has only OK, so this is never true then.
+    if (PrinterErrorShow(number, reason, offerPreview))
+        FrmPrint::previewShow(request, parent);
+    return false;
+}
+
 void printFailed()
 {
     const ErrInfo err = currentError();
@@ -123,28 +137,9 @@ void PrintRequestRun(const PrintRequest& request, bool toPrinter, QWidget* paren
     }
 }
 
-bool PrintOrPreview(const PrintRequest& request, QWidget* parent)
-{
-    long number = 0;
-    QString reason;
-    const Job job = printJob(request, parent, &number, &reason);
-    if (job != Job::NotStarted)
-        return job == Job::Printed;
-    if (PrinterErrorShow(number, reason, true))
-        FrmPrint::previewShow(request, parent);
-    return false;
-}
+bool PrintOrPreview(const PrintRequest& request, QWidget* parent) { return printOrTell(request, parent, true); }
 
-bool PrintToPrinter(const PrintRequest& request, QWidget* parent)
-{
-    long number = 0;
-    QString reason;
-    const Job job = printJob(request, parent, &number, &reason);
-    if (job != Job::NotStarted)
-        return job == Job::Printed;
-    PrinterErrorShow(number, reason);
-    return false;
-}
+bool PrintToPrinter(const PrintRequest& request, QWidget* parent) { return printOrTell(request, parent, false); }
 
 PagePictures PreviewRecord(const PrintRequest& request, PrintedDocument* about, QWidget* parent)
 {
