@@ -2,6 +2,8 @@
 // Shared by the printing tests: print settings with two recognisable fonts and margins of
 // 1 cm, and an engine over a recording surface of 11000 x 16000 twips.
 #include "masterdata/CompanyDetails.h"
+#include <QFont>
+#include <QLocale>
 #include "printing/PrintEngine.h"
 #include "printing/RecordingSurface.h"
 
@@ -17,6 +19,21 @@ inline void setUpSettings()
     PrintSettings = PrintSettingsRecord();
     PrintSettings.NormalFont = QFont(kNormal, 10);
     PrintSettings.FixedFont = QFont(kFixed, 10);
+}
+
+// Fonts that are installed, for what is measured or written as a real page or PDF.
+inline void useRealFonts()
+{
+    PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
+    PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+}
+
+// The settings above with those fonts, in the region the expected texts are written for.
+inline void setUpForPaper()
+{
+    setUpSettings();
+    useRealFonts();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 // An engine ready to lay out: margins set, page initialised, normal font.

@@ -194,8 +194,7 @@ private slots:
     {
         QFETCH(bool, invoice);
         QFETCH(double, margin);
-        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
-        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        PrintTest::useRealFonts();
         CompanyDetails.LeftMargin = CompanyDetails.RightMargin = margin;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("header.pdf"));

@@ -68,10 +68,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
-        PrintTest::setUpSettings();
-        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
-        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        PrintTest::setUpForPaper();
         SessionPrinter::reset();
         const QString db = Fixtures::copyTo(Fixtures::sampleDataPath(), *dir, QStringLiteral("sample.tvl"));
         CompanyDatabase::install(CompanyDatabase::open(db));

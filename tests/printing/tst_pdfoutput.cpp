@@ -19,13 +19,6 @@
 
 using PrintTest::pdfText;
 
-namespace {
-void useRealFonts()
-{
-    PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
-    PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
-}
-}
 
 class TestPdfOutput : public QObject
 {
@@ -40,7 +33,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
         PrintTest::setUpSettings();
-        useRealFonts();
+        PrintTest::useRealFonts();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 

@@ -91,10 +91,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
         savedPath = qgetenv("PATH");
-        PrintTest::setUpSettings();
-        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
-        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        PrintTest::setUpForPaper();
         SessionPrinter::reset();
         PrintService::storedRequestClear();
         openSample();

@@ -593,10 +593,7 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
-        PrintTest::setUpSettings();
-        PrintSettings.NormalFont = QFont(QStringLiteral("DejaVu Sans"), 10);
-        PrintSettings.FixedFont = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        PrintTest::setUpForPaper();
     }
 
     void cleanup()
