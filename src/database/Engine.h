@@ -1,0 +1,94 @@
+#pragma once
+// What the engine layer needs of an engine: the file's (SQLite) and the server's
+// (PostgreSQL). Only the sources of this folder use it; above it there is one interface
+// (Workspace, Database, Recordset, RowScan) whichever engine holds the company.
+#include "Value.h"
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+
+namespace Engine {
+
+// One column of a result: the name the query gives it and, for a plain column of a
+// table, where it comes from and how that column is declared.
+struct Column
+{
+    QString name;
+    QString table;    // empty for an expression
+    QString origin;   // its name in that table
+    Value::Kind kind = Value::Kind::Null;   // by the declared type; Null: as stored
+    int size = 0;     // the most characters of a text column, 0: no limit
+};
+
+// The rows of one statement, read forward one at a time. Values stay valid until the
+// next call of next(). SQL is written once for both engines, with `?` parameters.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    virtual int columnCount() const = 0;
+    virtual const Column& column(int i) const = 0;
+    // Moves to the next row; false when there is none.
+    virtual bool next() = 0;
+    virtual bool isNull(int c) const = 0;
+    virtual qint64 integer(int c) const = 0;   // 0 for NULL
+    virtual double number(int c) const = 0;    // 0 for NULL
+    // The text's UTF-8 bytes; empty (null data) for NULL.
+    virtual QByteArrayView utf8(int c) const = 0;
+    // The value as a record set gives it, by `kind` (the column's own when Null).
+    virtual QVariant value(int c, Value::Kind kind) const = 0;
+    QVariant value(int c) const { return value(c, column(c).kind); }
+    // The Julian day of a date value; false when the value is none.
+    virtual bool day(int c, qint64& julianDay) const = 0;
+};
+
+// An open connection to one company database.
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    // A SELECT (or another statement that returns rows) with its values bound.
+    virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    // A statement that changes rows, or a script of several of which one at most has
+    // parameters; returns the rows changed.
+    virtual long execute(const QString& sql, const QVariantList& params) = 0;
+    // An INSERT into `table`; returns the new row's key (keyColumn(table), or the hidden
+    // row key of a table without one).
+    virtual qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) = 0;
+
+    // Transactions: the outermost level, then named savepoints inside it.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void savepoint(const QByteArray& name) = 0;
+    virtual void release(const QByteArray& name) = 0;
+    virtual void rollbackTo(const QByteArray& name) = 0;
+    virtual bool inTransaction() const = 0;
+
+    // The column a row of `table` is found by when a record set writes it back: the
+    // table's whole-number primary key, or a hidden row key for a table without one.
+    virtual QString rowKey(const QString& table) = 0;
+    // The table's whole-number primary key column, empty when it has none.
+    virtual QString keyColumn(const QString& table) = 0;
+    // Every column of the table, as a query of `SELECT *` would give them, with their
+    // declared kinds and sizes. Empty for an unknown table.
+    virtual QList<Column> tableColumns(const QString& table) = 0;
+    // A whole table in key order, its row key last (hidden from the caller's columns).
+    virtual QString tableQuery(const QString& table) = 0;
+
+    // Name = value pairs describing the engine and the database (see Database::Properties).
+    virtual QList<QPair<QString, QString>> properties() = 0;
+    // The SQLite connection of a company file, for the work only a file has (its checks,
+    // backups, repair); null for a server company.
+    virtual sqlite3* sqlite() const { return nullptr; }
+    // How the company is named to the user ("company.tvl", "acme on db1").
+    virtual QString displayName() const = 0;
+};
+
+}
