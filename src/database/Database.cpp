@@ -1,10 +1,9 @@
 #include "Database.h"
 #include "BackgroundCheck.h"
 #include "DbError.h"
+#include "Engine.h"
 #include "OpenCheck.h"
-#include "PasswordVerifier.h"
 #include "Recordset.h"
-#include "Schema.h"
 #include "SqliteSupport.h"
 
 Database::Database() = default;
@@ -12,15 +11,21 @@ Database::~Database() { Close(); }
 
 void Database::requireOpen() const
 {
-    if (!m_db)
+    if (!m_conn)
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
 }
 
-bool Database::isOpen() const { return m_db != nullptr; }
+Engine::Connection& Database::connection() const
+{
+    requireOpen();
+    return *m_conn;
+}
+
+bool Database::isOpen() const { return m_conn != nullptr; }
 
 void Database::Close()
 {
-    if (!m_db)
+    if (!m_conn)
         return;
     // Record sets still open lose the file now rather than keep it (and its lock) alive.
     const std::vector<Recordset*> recordsets = std::move(m_recordsets);
@@ -29,9 +34,9 @@ void Database::Close()
         rs->detach();
     m_check.reset();
     m_textSizes.clear();
-    Sql::unwatch(m_db);
-    if (sqlite3_close(m_db) != SQLITE_OK)
-        sqlite3_close_v2(m_db);
+    if (m_db)
+        Sql::unwatch(m_db);
+    m_conn.reset();
     m_db = nullptr;
 }
 
@@ -74,48 +79,14 @@ void Database::requireWritable()
 
 void Database::writeEnded()
 {
-    if (m_check && m_db && sqlite3_get_autocommit(m_db))
+    if (m_check && m_conn && !m_conn->inTransaction())
         m_check->release();
 }
 
 void Database::Execute(const QString& sql, const QVariantList& params)
 {
     const WriteScope writing(*this);
-    const QByteArray text = sql.toUtf8();
-    const char* next = text.constData();
-    const char* const end = next + text.size();
-    long affected = 0;
-    bool bound = false;
-    // The text may hold several statements (a script); the values belong to the one
-    // statement that has parameters.
-    while (next < end) {
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, next, int(end - next), &raw, &tail);
-        if (rc != SQLITE_OK)
-            throw Sql::error(m_db, rc);
-        next = tail;
-        if (!raw)
-            continue;  // only white space or a comment was left
-        Sql::Statement stmt(m_db, raw);
-        if (sqlite3_bind_parameter_count(raw) > 0) {
-            if (bound)
-                throw DbError(SQLITE_RANGE, QStringLiteral("Only one statement of a script may have parameters."));
-            stmt.bindAll(params);
-            bound = true;
-        }
-        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
-        while (stmt.step()) {
-        }
-        // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, so a statement
-        // that changed nothing (CREATE, a SELECT) must not report it again.
-        if (sqlite3_total_changes64(m_db) != before)
-            affected += long(sqlite3_changes64(m_db));
-    }
-    if (!bound && !params.isEmpty())
-        throw DbError(SQLITE_RANGE, QStringLiteral("The statement has 0 parameter(s) but %1 value(s) were given.")
-                                        .arg(params.size()));
-    m_recordsAffected = affected;
+    m_recordsAffected = connection().execute(sql, params);
 }
 
 void Database::requireFits(const QString& table, const QString& column, const QString& text)
@@ -139,50 +110,12 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& source, int ty
 
 int Database::FieldSize(const QString& table, const QString& column)
 {
-    requireOpen();
-    Sql::Statement info(m_db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
-    info.bindAll({Sql::unbracket(table)});
     const QString wanted = Sql::unbracket(column);
-    while (info.step()) {
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
-        if (name.compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        return Value::textSizeOfDeclType(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+    for (const Engine::Column& col : connection().tableColumns(Sql::unbracket(table))) {
+        if (col.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return col.size;
     }
     throw DbError(DbErr::ItemNotFound, QStringLiteral("Item not found in this collection."));
 }
 
-QList<QPair<QString, QString>> Database::Properties()
-{
-    requireOpen();
-    const auto pragma = [this](const char* name) {
-        try {
-            Sql::Statement stmt(m_db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
-            if (stmt.step())
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
-        } catch (const DbError&) {
-        }
-        return QString();
-    };
-    QList<QPair<QString, QString>> props{
-        {QStringLiteral("Engine version"), QString::fromLatin1(sqlite3_libversion())},
-        {QStringLiteral("Page size"), pragma("page_size")},
-        {QStringLiteral("Page count"), pragma("page_count")},
-        {QStringLiteral("Free pages"), pragma("freelist_count")},
-        {QStringLiteral("Encoding"), pragma("encoding")},
-        {QStringLiteral("Journal mode"), pragma("journal_mode")},
-        {QStringLiteral("Schema version"), pragma("schema_version")},
-        {QStringLiteral("User version"), pragma("user_version")},
-    };
-    try {
-        Sql::Statement meta(m_db, QStringLiteral("SELECT Name, Value FROM %1 WHERE Name <> ? ORDER BY rowid")
-                                      .arg(Sql::quoteIdentifier(QLatin1String(Schema::kMetaTable))));
-        meta.bindAll({QLatin1String(PasswordVerifier::kMetaName)});
-        while (meta.step())
-            props.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(meta.get(), 0))),
-                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(meta.get(), 1)))});
-    } catch (const DbError&) {
-        // Without readable meta rows the file still has its engine properties.
-    }
-    return props;
-}
+QList<QPair<QString, QString>> Database::Properties() { return connection().properties(); }

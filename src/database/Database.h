@@ -10,9 +10,13 @@
 struct sqlite3;
 class BackgroundCheck;
 class Recordset;
+namespace Engine {
+class Connection;
+}
 
-// One open company database file. SQL is SQLite's dialect with `?` parameters; every
-// value is passed in `params` and bound, never written into the SQL text.
+// One open company database: a file, or a database on a server. SQL is written once for
+// both engines with `?` parameters; every value is passed in `params` and bound, never
+// written into the SQL text.
 class Database : public std::enable_shared_from_this<Database>
 {
 public:
@@ -80,15 +84,22 @@ public:
     bool isOpen() const;
     const QString& path() const { return m_path; }
     bool exclusive() const { return m_exclusive; }
+    // The SQLite connection of a company file, for the work only a file has (its checks,
+    // backups, repair); null for a server company.
     sqlite3* handle() const { return m_db; }
+    // True for a company on a server.
+    bool onServer() const { return m_conn && !m_db; }
     std::shared_ptr<Workspace> workspace() const { return m_workspace.lock(); }
 
 private:
     Database();
     friend class Workspace;
     friend class Recordset;
+    friend class RowScan;
     void requireOpen() const;
-    sqlite3* m_db = nullptr;
+    Engine::Connection& connection() const;
+    std::unique_ptr<Engine::Connection> m_conn;
+    sqlite3* m_db = nullptr;   // m_conn's, for a file
     // The workspace's transaction level when this file was opened: only levels begun
     // after it apply to this file.
     int m_txBase = 0;

@@ -1,6 +1,7 @@
 #include "Recordset.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Engine.h"
 #include "SqliteSupport.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -20,14 +21,6 @@ constexpr long kInvalidArgument = 3001;
     throw DbError(DbErr::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
 }
 
-QString columnText(sqlite3_stmt* stmt, int col)
-{
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)) : QString();
-}
-
-QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
-
 // A bare name (or one in brackets) opens the whole table; anything else is a query.
 bool isTableName(const QString& source)
 {
@@ -36,26 +29,26 @@ bool isTableName(const QString& source)
     return !query.match(source).hasMatch();
 }
 
-// The table's INTEGER PRIMARY KEY column, i.e. the row id under another name; empty
-// when it has none.
-QString rowidAlias(sqlite3* db, const QString& table)
+// Criteria are evaluated on a connection of their own, in memory: they only ever read the
+// values handed to them, and they mean the same whichever engine holds the rows.
+class MatchEngine
 {
-    Sql::Statement info(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0"));
-    info.bindAll({table});
-    QString alias;
-    int keyColumns = 0;
-    while (info.step()) {
-        ++keyColumns;
-        if (columnText(info.get(), 1) == QLatin1String("INTEGER"))
-            alias = columnText(info.get(), 0);
+public:
+    MatchEngine()
+    {
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            throw Sql::error(m_db);
     }
-    if (keyColumns != 1 || alias.isEmpty())
-        return QString();
-    // A WITHOUT ROWID table keeps its primary key in an index of origin 'pk'.
-    Sql::Statement indexes(db, QStringLiteral("SELECT count(*) FROM pragma_index_list(?) WHERE origin = 'pk'"));
-    indexes.bindAll({table});
-    return indexes.step() && sqlite3_column_int(indexes.get(), 0) == 0 ? alias : QString();
-}
+    ~MatchEngine() { sqlite3_close_v2(m_db); }
+    static sqlite3* handle()
+    {
+        thread_local MatchEngine engine;
+        return engine.m_db;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 struct Column
 {
@@ -181,7 +174,7 @@ struct Recordset::Impl
     long rows = 0;
     long pos = 0;
     bool onDeleted = false;  // the current row was just deleted
-    Sql::Statement stream;
+    std::unique_ptr<Engine::Cursor> stream;
     long fetched = 0;
 
     enum class Mode { None, Add, Edit };
@@ -190,11 +183,11 @@ struct Recordset::Impl
     std::vector<bool> dirty;
     bool noMatch = false;
 
-    sqlite3* handle() const
+    Engine::Connection& handle() const
     {
-        if (!open || !db || !db->m_db)
+        if (!open || !db || !db->m_conn)
             throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-        return db->m_db;
+        return *db->m_conn;
     }
 
     bool hasCurrent() const
@@ -233,19 +226,20 @@ struct Recordset::Impl
         return -1;
     }
 
-    void describe(sqlite3* h, sqlite3_stmt* stmt)
+    void describe(Engine::Connection& h, const Engine::Cursor& cursor)
     {
-        width = sqlite3_column_count(stmt);
+        width = cursor.columnCount();
         visible = table.isEmpty() ? width : width - 1;
         columns.assign(std::size_t(width), Column());
         byName.clear();
         for (int i = 0; i < width; ++i) {
             Column& col = columns[std::size_t(i)];
-            col.name = fromUtf8(sqlite3_column_name(stmt, i));
-            col.table = fromUtf8(sqlite3_column_table_name(stmt, i));
-            col.origin = fromUtf8(sqlite3_column_origin_name(stmt, i));
-            col.kind = Value::kindOfDeclType(sqlite3_column_decltype(stmt, i));
-            col.size = Value::textSizeOfDeclType(sqlite3_column_decltype(stmt, i));
+            const Engine::Column& from = cursor.column(i);
+            col.name = from.name;
+            col.table = from.table;
+            col.origin = from.origin;
+            col.kind = from.kind;
+            col.size = from.size;
             const QString folded = col.name.toCaseFolded();
             if (i < visible && !byName.contains(folded))  // a bare name picks the first of its name
                 byName.insert(folded, i);
@@ -257,13 +251,13 @@ struct Recordset::Impl
         if (!table.isEmpty()) {
             baseTable = table;
             keyCol = width - 1;
-            keyWhere = QStringLiteral("rowid");
+            keyWhere = Sql::quoteIdentifier(h.rowKey(table));
         }
         QHash<QString, QString> aliases;  // table -> its row id column, looked up once
         const auto aliasOf = [&](const QString& t) {
             auto it = aliases.find(t.toCaseFolded());
             if (it == aliases.end())
-                it = aliases.insert(t.toCaseFolded(), rowidAlias(h, t));
+                it = aliases.insert(t.toCaseFolded(), h.keyColumn(t));
             return it.value();
         };
         // Otherwise the base table is the first whose row id is among the columns.
@@ -289,17 +283,16 @@ struct Recordset::Impl
     // set only checks the query and learns its columns; its rows come with ensureLoaded.
     void run()
     {
-        sqlite3* h = handle();
+        Engine::Connection& h = handle();
         mode = Mode::None;
         onDeleted = false;
         noMatch = false;
-        stream = Sql::Statement();
+        stream.reset();
         values.clear();
         rows = fetched = pos = 0;
 
-        Sql::Statement stmt(h, sql);
-        stmt.bindAll(params);
-        describe(h, stmt.get());
+        std::unique_ptr<Engine::Cursor> stmt = h.query(sql, params);
+        describe(h, *stmt);
         if (deferred && !forward) {
             loaded = false;
             return;
@@ -311,7 +304,7 @@ struct Recordset::Impl
             fetchNext();
             return;
         }
-        materialize(stmt);
+        materialize(*stmt);
         for (const Filter& f : filters)
             applyFilter(f);
     }
@@ -320,12 +313,10 @@ struct Recordset::Impl
     {
         if (loaded)
             return;
-        sqlite3* h = handle();
-        Sql::Statement stmt(h, sql);
-        stmt.bindAll(params);
+        std::unique_ptr<Engine::Cursor> stmt = handle().query(sql, params);
         loaded = true;
         try {
-            materialize(stmt);
+            materialize(*stmt);
             for (const Filter& f : filters)
                 applyFilter(f);
         } catch (...) {
@@ -339,23 +330,21 @@ struct Recordset::Impl
     // Rows the query returns, or -1 when that cannot be told cheaply. Counting lets a big
     // result go into one allocation: growing by doubling copies and touches the memory
     // of a hundred thousand rows several times over.
-    long countRows(sqlite3* h) const
+    long countRows() const
     {
         try {
             // Line breaks keep a trailing "--" comment from swallowing the parenthesis.
-            Sql::Statement count(h, QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(sql));
-            count.bindAll(params);
-            if (count.step())
-                return long(sqlite3_column_int64(count.get(), 0));
+            auto count = handle().query(QStringLiteral("SELECT count(*) FROM (\n%1\n) AS counted").arg(sql), params);
+            if (count->next())
+                return long(count->integer(0));
         } catch (const DbError&) {
             // Not a plain query (a PRAGMA, a trailing semicolon): it grows as it reads.
         }
         return -1;
     }
 
-    void materialize(Sql::Statement& stmt)
+    void materialize(Engine::Cursor& stmt)
     {
-        sqlite3_stmt* s = stmt.get();
         // Kinds are resolved once per column; each row then costs only its values.
         std::vector<Value::Kind> kinds(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c)
@@ -363,11 +352,11 @@ struct Recordset::Impl
         constexpr long kCountAfter = 1024;  // smaller results never pay for a count
         values.reserve(std::size_t(width) * 64);
         long count = 0;
-        while (stmt.step()) {
+        while (stmt.next()) {
             for (int c = 0; c < width; ++c)
-                values.emplace_back(Value::read(s, c, kinds[std::size_t(c)]));
+                values.emplace_back(stmt.value(c, kinds[std::size_t(c)]));
             if (++count == kCountAfter) {
-                const long total = countRows(stmt.db());
+                const long total = countRows();
                 if (total > count)  // with room for some AddNews
                     values.reserve(std::size_t(total + 64) * std::size_t(width));
             }
@@ -379,26 +368,26 @@ struct Recordset::Impl
     {
         if (!stream)
             return false;
-        if (!stream.step()) {
-            stream = Sql::Statement();
+        if (!stream->next()) {
+            stream.reset();
             return false;
         }
-        sqlite3_stmt* s = stream.get();
         for (int c = 0; c < width; ++c)
-            values[std::size_t(c)] = Value::read(s, c, columns[std::size_t(c)].kind);
+            values[std::size_t(c)] = stream->value(c, columns[std::size_t(c)].kind);
         ++fetched;
         return true;
     }
 
     // Evaluates criteria against rows by handing each row's values to SQLite as the
-    // columns of a one-row subquery, so the criteria are plain SQL with SQLite's own
-    // meaning and the values never become SQL text.
+    // columns of a one-row subquery, so the criteria are plain SQL with one meaning and
+    // the values never become SQL text.
     class Matcher
     {
     public:
         Matcher(const Impl& rs, const QString& criteria, const QVariantList& userParams)
         {
-            sqlite3* h = rs.handle();
+            rs.handle();
+            sqlite3* h = MatchEngine::handle();
             const Criteria names = parseCriteria(criteria, 0);
             std::vector<bool> used(std::size_t(rs.visible), false);
             for (const QString& id : names.identifiers) {
@@ -560,7 +549,7 @@ struct Recordset::Impl
     // so defaults, conversions and a new key show as the table has them.
     void reread(QVariant* target, qlonglong key)
     {
-        sqlite3* h = handle();
+        Engine::Connection& h = handle();
         QStringList names;
         std::vector<int> cols;
         for (int i = 0; i < visible; ++i) {
@@ -572,18 +561,18 @@ struct Recordset::Impl
         target[keyCol] = key;
         if (cols.empty())
             return;
-        Sql::Statement stmt(h, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                   .arg(names.join(QStringLiteral(", ")), Sql::quoteIdentifier(baseTable), keyWhere));
-        stmt.bindAll({key});
-        if (!stmt.step())
+        auto stmt = h.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(names.join(QStringLiteral(", ")), Sql::quoteIdentifier(baseTable), keyWhere),
+                            {key});
+        if (!stmt->next())
             return;
         for (std::size_t j = 0; j < cols.size(); ++j)
-            target[cols[j]] = Value::read(stmt.get(), int(j), columns[std::size_t(cols[j])].kind);
+            target[cols[j]] = stmt->value(int(j), columns[std::size_t(cols[j])].kind);
     }
 
     qlonglong update()
     {
-        sqlite3* h = handle();
+        Engine::Connection& h = handle();
         const Database::WriteScope writing(*db);
         if (mode == Mode::None)
             throw DbError(DbErr::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
@@ -608,10 +597,7 @@ struct Recordset::Impl
                 insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
             }
-            Sql::Statement stmt(h, insert);
-            stmt.bindAll(changed);
-            stmt.step();
-            const qlonglong key = sqlite3_last_insert_rowid(h);
+            const qlonglong key = h.insert(insert, changed, baseTable);
             std::vector<QVariant> added = std::move(buffer);
             for (int i = 0; i < visible; ++i)
                 if (!columns[std::size_t(i)].writable)
@@ -633,12 +619,11 @@ struct Recordset::Impl
             QStringList sets;
             for (const QString& name : std::as_const(names))
                 sets << name + QStringLiteral(" = ?");
-            Sql::Statement stmt(h, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                       .arg(target, sets.join(QStringLiteral(", ")), keyWhere));
             changed << oldKey;
-            stmt.bindAll(changed);
-            stmt.step();
-            if (sqlite3_changes64(h) == 0) {
+            const long written = h.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                               .arg(target, sets.join(QStringLiteral(", ")), keyWhere),
+                                           changed);
+            if (written == 0) {
                 // The row was deleted since this set read it; writing by key elsewhere
                 // would change some other record.
                 mode = Mode::None;
@@ -657,14 +642,13 @@ struct Recordset::Impl
 
     void remove()
     {
-        sqlite3* h = handle();
+        Engine::Connection& h = handle();
         requireUpdatable();
         const Database::WriteScope writing(*db);
         const QVariant* current = currentRow();
         mode = Mode::None;
-        Sql::Statement stmt(h, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::quoteIdentifier(baseTable), keyWhere));
-        stmt.bindAll({current[keyCol]});
-        stmt.step();
+        h.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Sql::quoteIdentifier(baseTable), keyWhere),
+                  {current[keyCol]});
         // A row someone else already deleted is gone either way: it leaves this set too.
         values.erase(values.begin() + pos * width, values.begin() + (pos + 1) * width);
         --rows;
@@ -700,8 +684,8 @@ std::unique_ptr<Recordset> Recordset::open(Database& db, const QString& source, 
         d.table = Sql::unbracket(source);
         if (d.table.isEmpty())
             throw DbError(kInvalidArgument, QStringLiteral("Invalid argument."));
-        // The row id comes last and stays hidden: it is the key even of a table without one.
-        d.sql = QStringLiteral("SELECT *, rowid FROM %1 ORDER BY rowid").arg(Sql::quoteIdentifier(d.table));
+        // The row key comes last and stays hidden: it is the key even of a table without one.
+        d.sql = db.connection().tableQuery(d.table);
     } else {
         d.sql = source;
     }
@@ -714,7 +698,7 @@ void Recordset::detach()
 {
     if (!d)
         return;
-    d->stream = Sql::Statement();
+    d->stream.reset();
     d->db = nullptr;
     d->open = false;
     d->values.clear();
@@ -727,7 +711,7 @@ void Recordset::Close()
 {
     if (!d || !d->open)
         return;
-    d->stream = Sql::Statement();
+    d->stream.reset();
     d->detachFromDatabase();
     d->open = false;
     d->values = {};

@@ -1,68 +1,35 @@
 #include "RowScan.h"
 #include "Database.h"
+#include "Engine.h"
 #include "SqliteSupport.h"
-#include "IsoDate.h"
-#include "Value.h"
-#include <vector>
 
 struct RowScan::Impl
 {
-    Sql::Statement stmt;
-    std::vector<Value::Kind> kinds;   // declared kind per column, found on first use
-    int utf8File = -1;                // whether the file keeps its texts as UTF-8; -1: not asked yet
-
-    bool textsAreUtf8()
-    {
-        if (utf8File < 0) {
-            Sql::Statement encoding(stmt.db(), QStringLiteral("PRAGMA encoding"));
-            utf8File = encoding.step()
-                           && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.get(), 0)), "UTF-8") == 0;
-        }
-        return utf8File == 1;
-    }
+    std::unique_ptr<Engine::Cursor> rows;
 };
 
 RowScan::RowScan(Database& db, const QString& sql, const QVariantList& params) : d(std::make_unique<Impl>())
 {
-    if (!db.isOpen())
-        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
-    d->stmt = Sql::Statement(db.handle(), sql);
-    d->stmt.bindAll(params);
+    d->rows = db.connection().query(sql, params);
 }
 
 RowScan::~RowScan() = default;
 
-bool RowScan::next() { return d->stmt.step(); }
+bool RowScan::next() { return d->rows->next(); }
 
 int RowScan::column(const QString& name) const
 {
-    sqlite3_stmt* s = d->stmt.get();
-    const int n = sqlite3_column_count(s);
-    for (int i = 0; i < n; ++i) {
-        if (name.compare(QString::fromUtf8(sqlite3_column_name(s, i)), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < d->rows->columnCount(); ++i) {
+        if (name.compare(d->rows->column(i).name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-bool RowScan::isNull(int column) const { return sqlite3_column_type(d->stmt.get(), column) == SQLITE_NULL; }
-
-qint64 RowScan::integer(int column) const { return sqlite3_column_int64(d->stmt.get(), column); }
-
-double RowScan::number(int column) const { return sqlite3_column_double(d->stmt.get(), column); }
-
-QByteArrayView RowScan::utf8(int column) const
-{
-    sqlite3_stmt* s = d->stmt.get();
-    // A text's bytes as they lie in the file: sqlite3_column_text would first copy each into
-    // memory of its own to end it with a zero. Only where the file keeps UTF-8.
-    if (sqlite3_column_type(s, column) == SQLITE_TEXT && d->textsAreUtf8()) {
-        const char* bytes = static_cast<const char*>(sqlite3_column_blob(s, column));
-        return QByteArrayView(bytes ? bytes : "", sqlite3_column_bytes(s, column));
-    }
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(s, column)) : QByteArrayView();
-}
+bool RowScan::isNull(int column) const { return d->rows->isNull(column); }
+qint64 RowScan::integer(int column) const { return d->rows->integer(column); }
+double RowScan::number(int column) const { return d->rows->number(column); }
+QByteArrayView RowScan::utf8(int column) const { return d->rows->utf8(column); }
 
 QString RowScan::text(int column) const
 {
@@ -70,34 +37,13 @@ QString RowScan::text(int column) const
     return bytes.data() ? QString::fromUtf8(bytes) : QString();
 }
 
-QVariant RowScan::value(int column) const
-{
-    sqlite3_stmt* s = d->stmt.get();
-    if (d->kinds.empty()) {
-        const int n = sqlite3_column_count(s);
-        d->kinds.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            d->kinds.push_back(Value::kindOfDeclType(sqlite3_column_decltype(s, i)));
-    }
-    return Value::read(s, column, d->kinds.at(std::size_t(column)));
-}
-
-bool RowScan::day(int column, qint64& julianDay) const
-{
-    sqlite3_stmt* s = d->stmt.get();
-    if (sqlite3_column_type(s, column) != SQLITE_TEXT)
-        return false;
-    const unsigned char* text = sqlite3_column_text(s, column);
-    const QDate date = Value::isoDatePart(text, sqlite3_column_bytes(s, column));
-    if (!date.isValid())
-        return false;
-    julianDay = date.toJulianDay();
-    return true;
-}
+QVariant RowScan::value(int column) const { return d->rows->value(column); }
+bool RowScan::day(int column, qint64& julianDay) const { return d->rows->day(column, julianDay); }
 
 RowScan::WholeTableRead::WholeTableRead(Database& db, Way way) : m_db(db)
 {
-    if (!db.isOpen())
+    // Only a file is read through a map; a server's rows come over its connection.
+    if (!db.isOpen() || !db.handle())
         return;
     Sql::Statement current(db.handle(), QStringLiteral("PRAGMA mmap_size"));
     m_size = current.step() ? sqlite3_column_int64(current.get(), 0) : 0;
@@ -109,7 +55,7 @@ RowScan::WholeTableRead::WholeTableRead(Database& db, Way way) : m_db(db)
 
 RowScan::WholeTableRead::~WholeTableRead()
 {
-    if (!m_db.isOpen())
+    if (!m_db.isOpen() || !m_db.handle())
         return;
     sqlite3_db_release_memory(m_db.handle());
     if (m_size <= 0)

@@ -3,7 +3,7 @@
 #include "DbError.h"
 #include "PasswordVerifier.h"
 #include "Schema.h"
-#include "SqliteSupport.h"
+#include "SqliteEngine.h"
 #include "TextCollation.h"
 #include <QFile>
 #include <QFileInfo>
@@ -28,38 +28,31 @@ DbError notOurs(const QString& path)
     return DbError(DbErr::NotCompanyDatabase, QStringLiteral("Unrecognized database format '%1'.").arg(path));
 }
 
-// The first level a file takes part in is its own transaction; deeper ones are savepoints.
+// The first level a database takes part in is its own transaction; deeper ones are savepoints.
 QByteArray savepoint(int level) { return "tavrel_" + QByteArray::number(level); }
 
-void beginLevel(sqlite3* db, int level, int base)
+void beginLevel(Engine::Connection& db, int level, int base)
 {
     if (level == base + 1)
-        Sql::exec(db, "BEGIN");
+        db.begin();
     else
-        Sql::exec(db, ("SAVEPOINT " + savepoint(level)).constData());
+        db.savepoint(savepoint(level));
 }
 
-void commitLevel(sqlite3* db, int level, int base)
+void commitLevel(Engine::Connection& db, int level, int base)
 {
     if (level == base + 1)
-        Sql::exec(db, "COMMIT");
+        db.commit();
     else
-        Sql::exec(db, ("RELEASE " + savepoint(level)).constData());
+        db.release(savepoint(level));
 }
 
-void rollbackLevel(sqlite3* db, int level, int base)
+void rollbackLevel(Engine::Connection& db, int level, int base)
 {
-    // Some failures (a full disk, an I/O error) end the whole transaction by themselves;
-    // there is then nothing left to undo.
-    if (sqlite3_get_autocommit(db))
-        return;
-    if (level == base + 1) {
-        Sql::exec(db, "ROLLBACK");
-    } else {
-        const QByteArray name = savepoint(level);
-        Sql::exec(db, ("ROLLBACK TO " + name).constData());
-        Sql::exec(db, ("RELEASE " + name).constData());
-    }
+    if (level == base + 1)
+        db.rollback();
+    else
+        db.rollbackTo(savepoint(level));
 }
 
 // Whether the file starts with SQLite's header. Read through the connection's own file
@@ -224,6 +217,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     }
 
     std::shared_ptr<Database> database(new Database);
+    database->m_conn = std::make_unique<SqliteConnection>(db, path);
     database->m_db = db;
     Sql::watch(db);
     database->m_path = path;
@@ -249,14 +243,14 @@ void Workspace::BeginTrans()
                 db->requireWritable();
         for (const auto& db : databases) {
             if (db->m_txBase < level) {
-                beginLevel(db->m_db, level, db->m_txBase);
+                beginLevel(*db->m_conn, level, db->m_txBase);
                 begun.push_back(db.get());
             }
         }
     } catch (...) {
         for (Database* db : begun) {
             try {
-                rollbackLevel(db->m_db, level, db->m_txBase);
+                rollbackLevel(*db->m_conn, level, db->m_txBase);
             } catch (...) {
             }
         }
@@ -276,7 +270,7 @@ void Workspace::CommitTrans()
     // caller can try again or roll back.
     for (const auto& db : openDatabases())
         if (db->m_txBase < m_level)
-            commitLevel(db->m_db, m_level, db->m_txBase);
+            commitLevel(*db->m_conn, m_level, db->m_txBase);
     --m_level;
     for (const auto& db : openDatabases()) {
         db->m_txBase = std::min(db->m_txBase, m_level);
@@ -295,7 +289,7 @@ void Workspace::Rollback()
         if (db->m_txBase >= m_level)
             continue;
         try {
-            rollbackLevel(db->m_db, m_level, db->m_txBase);
+            rollbackLevel(*db->m_conn, m_level, db->m_txBase);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
