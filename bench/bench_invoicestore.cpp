@@ -68,7 +68,7 @@ void SaveNewInvoiceOf50LinesThenLoad(benchmark::State& state)
     h.TaxTotal = totals.TaxTotal;
     for (auto _ : state) {
         h.InvoiceNumber = CompanyDetails.NextInvoiceNumber;
-        const long id = InvoiceWrite(0, h, rows);
+        const long id = InvoiceWrite(0, h, LinesParse(rows));
         if (!InvoiceGet(id) || CurrentInvoice.LineCount != 50) {
             state.SkipWithError("the saved invoice did not load");
             break;

@@ -752,7 +752,7 @@ bool FrmInvoices::InvoiceSave()
     h.TaxTotal = CurrentInvoice.TaxTotal;
     long id = 0;
     try {
-        id = InvoiceWrite(EditMode == Mode::New ? 0 : CurrentInvoice.InvoiceId, h, gridLines());
+        id = InvoiceWrite(EditMode == Mode::New ? 0 : CurrentInvoice.InvoiceId, h, LinesParse(gridLines()));
     } catch (const DbError& e) {
         // DataChanged stays as it was: an invoice saved earlier in this window is still in
         // the database, and the list must show it.

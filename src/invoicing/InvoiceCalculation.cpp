@@ -67,6 +67,24 @@ GridTotals TotalsCompute(const std::vector<GridLine>& rows, double discount, dou
     return t;
 }
 
+std::vector<InvoiceLineInput> LinesParse(const std::vector<GridLine>& rows)
+{
+    std::vector<InvoiceLineInput> lines;
+    lines.reserve(rows.size());
+    for (const GridLine& row : rows) {
+        if (LineIsEmpty(row))
+            continue;
+        InvoiceLineInput line;
+        line.text = row.text;
+        if (!row.quantity.isEmpty())
+            line.quantity = Formats::parseNumber(row.quantity, nullptr);
+        line.unitPrice = EffectivePrice(row.price);
+        line.taxable = row.taxable == QLatin1String("Y");
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 namespace {
 bool beyondLimit(const QString& numberText)
 {

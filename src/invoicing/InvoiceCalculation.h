@@ -56,6 +56,20 @@ struct GridTotals : InvoiceSums
 // Totals of the grid. taxRate is the rate in percent while tax is charged, 0 otherwise.
 GridTotals TotalsCompute(const std::vector<GridLine>& rows, double discount, double taxRate);
 
+// One line of an invoice as it is stored, read from a checked grid row.
+struct InvoiceLineInput
+{
+    QString text;
+    std::optional<double> quantity;   // none when left empty: stored as Null, charged as one unit
+    double unitPrice = 0;
+    bool taxable = false;
+};
+
+// The lines of the grid, its numbers read as the user's region writes them: the non-empty
+// rows in grid order. A quantity typed as 0 is kept as 0; the price is EffectivePrice's.
+// Meant for rows RowsCheck passed.
+std::vector<InvoiceLineInput> LinesParse(const std::vector<GridLine>& rows);
+
 // The first thing wrong with the rows, checked row by row in grid order (empty rows are
 // skipped): a quantity that is no number or beyond LineNumberLimit, then a missing line
 // text, then a price that is no number or beyond the limit. The message is the one the

@@ -2,7 +2,6 @@
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
-#include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/System.h"
 
@@ -17,19 +16,14 @@ bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
 }
 
 namespace {
-void linesInsert(Database& db, long InvoiceId, const std::vector<GridLine>& rows)
+void linesInsert(Database& db, long InvoiceId, const std::vector<InvoiceLineInput>& lines)
 {
     const QString sql = QStringLiteral(
         "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)");
-    for (const GridLine& row : rows) {
-        if (LineIsEmpty(row))
-            continue;
-        db.requireFits(QStringLiteral("[Invoice Details]"), QStringLiteral("InvoiceLine"), row.text);
-        // A line without a quantity stays without one; it is charged as one unit.
-        const QVariant quantity = row.quantity.isEmpty() ? QVariant()
-                                                         : QVariant(Formats::parseNumber(row.quantity, nullptr));
-        db.Execute(sql, {qlonglong(InvoiceId), row.text, quantity, EffectivePrice(row.price),
-                         row.taxable == QLatin1String("Y")});
+    for (const InvoiceLineInput& line : lines) {
+        db.requireFits(QStringLiteral("[Invoice Details]"), QStringLiteral("InvoiceLine"), line.text);
+        const QVariant quantity = line.quantity ? QVariant(*line.quantity) : QVariant();
+        db.Execute(sql, {qlonglong(InvoiceId), line.text, quantity, line.unitPrice, line.taxable});
     }
 }
 
@@ -76,7 +70,7 @@ void invoiceUpdate(Database& db, long InvoiceId, const InvoiceHeaderInput& h)
 }
 }
 
-long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<GridLine>& rows)
+long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<InvoiceLineInput>& lines)
 {
     Database& db = CompanyDatabase::openDb();
     if (!CompanyWorkspace)
@@ -98,7 +92,7 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
         } else {
             invoiceUpdate(db, InvoiceId, h);
         }
-        linesInsert(db, id, rows);
+        linesInsert(db, id, lines);
         CompanyWorkspace->CommitTrans();
         began = false;
         requeryList();

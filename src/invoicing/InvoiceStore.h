@@ -25,11 +25,11 @@ struct InvoiceHeaderInput
 // Writes an invoice and its lines in one transaction on CompanyWorkspace and returns its
 // id. InvoiceId 0 adds a new invoice and advances the company's next invoice number by
 // one, whatever number was typed. An existing invoice gets its header rewritten (its
-// payments total is left alone) and its lines replaced by the non-empty grid rows, in
-// grid order. When the existing invoice's row is gone, throws DbError(RecordDeleted) and
+// payments total is left alone) and its lines replaced by the given ones, in their order.
+// When the existing invoice's row is gone, throws DbError(RecordDeleted) and
 // writes nothing. On any failure everything is rolled back, the next invoice number in
 // memory is put back, and the error is thrown again.
-long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<GridLine>& rows);
+long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<InvoiceLineInput>& lines);
 
 // True when a payment row refers to the invoice, whatever the payments add up to (a
 // refund or a reversed payment leaves a total of 0 or less). Throws on failure.

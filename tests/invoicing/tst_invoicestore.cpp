@@ -16,7 +16,8 @@
 namespace {
 using MasterdataTest::value;
 
-std::vector<GridLine> rowsOf(const QStringList& rowTexts)
+// Grid rows as typed, "text|quantity|price|taxable" each.
+std::vector<GridLine> gridOf(const QStringList& rowTexts)
 {
     std::vector<GridLine> rows;
     for (const QString& s : rowTexts) {
@@ -24,6 +25,12 @@ std::vector<GridLine> rowsOf(const QStringList& rowTexts)
         rows.push_back({f.value(0), f.value(1), f.value(2), f.value(3)});
     }
     return rows;
+}
+
+// The lines the window hands over for these grid rows.
+std::vector<InvoiceLineInput> linesOf(const QStringList& rowTexts)
+{
+    return LinesParse(gridOf(rowTexts));
 }
 
 InvoiceHeaderInput header(double number, long customer = 7)
@@ -89,6 +96,7 @@ private slots:
 
     void cleanup()
     {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         CompanyDatabase::closeAll();
         MasterdataTest::clearSettings();
         msgs.reset();
@@ -114,8 +122,8 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
         }
         const long id = InvoiceWrite(0, header(typed),
-                                     rowsOf({"O'Brien's \"special\" fee||40|Y", "|||Y", "Widget|3|19.99|N",
-                                             "Credit|-1|12.5|"}));
+                                     linesOf({"O'Brien's \"special\" fee||40|Y", "|||Y", "Widget|3|19.99|N",
+                                              "Credit|-1|12.5|"}));
         QVERIFY(id > 0);
         QCOMPARE(CompanyDetails.NextInvoiceNumber, 1002.0);
         QCOMPARE(storedNextNumber(), 1002.0);
@@ -150,15 +158,15 @@ private slots:
 
     void existingInvoiceReplacesLines()
     {
-        const long id = InvoiceWrite(0, header(1001), rowsOf({"First|1|10|Y", "Second|2|20|N", "Third|3|30|Y"}));
-        const long other = InvoiceWrite(0, header(1002, 8), rowsOf({"Other|1|1|N"}));
+        const long id = InvoiceWrite(0, header(1001), linesOf({"First|1|10|Y", "Second|2|20|N", "Third|3|30|Y"}));
+        const long other = InvoiceWrite(0, header(1002, 8), linesOf({"Other|1|1|N"}));
         CompanyDb->Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = 25 WHERE InvoiceId = ?"), {qlonglong(id)});
 
         InvoiceHeaderInput h = header(1010, 9);
         h.InvoiceDate = QDate(2026, 4, 2);
         h.SubTotal = 70;
         h.TaxTotal = 7;
-        QCOMPARE(InvoiceWrite(id, h, rowsOf({"Third|3|30|Y", "", "New|4|10|N", "First||10|Y"})), id);
+        QCOMPARE(InvoiceWrite(id, h, linesOf({"Third|3|30|Y", "", "New|4|10|N", "First||10|Y"})), id);
 
         QCOMPARE(storedLines(id), (QStringList{"Third|3|30|Y", "New|4|10|N", "First||10|Y"}));
         QCOMPARE(value(QStringLiteral("SELECT InvoiceNumber FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toDouble(),
@@ -174,10 +182,56 @@ private slots:
         QCOMPARE(storedNextNumber(), 1003.0);
     }
 
+    // The grid's rows are stored as typed: an empty quantity stays Null and a 0 stays 0 (both
+    // charged as one unit), numbers are read as the user's region writes them, an empty price
+    // is 0, only "Y" is taxable, and blank rows are left out. The loaded invoice comes to what
+    // the window showed.
+    void gridRowsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("stored");   // as storedLines gives them
+        QTest::newRow("quantities") << "en_US"
+                                    << QStringList{"None||40|Y", "Zero|0|40|N", "Half|0.5|$1,234.50|Y", "Credit|(2)|3|y"}
+                                    << QStringList{"None||40|Y", "Zero|0|40|N", "Half|0.5|1234.5|Y", "Credit|-2|3|N"};
+        QTest::newRow("decimal comma") << "de_DE" << QStringList{"Teil|1.234,5|2,5|Y", "Frei||0,10|N", "Rabatt|-1|3|J"}
+                                       << QStringList{"Teil|1234.5|2.5|Y", "Frei||0.1|N", "Rabatt|-1|3|N"};
+        QTest::newRow("blank rows and no price") << "en_US"
+                                                 << QStringList{"|||Y", "A|2||N", "", "B||0.00|", "|||N"}
+                                                 << QStringList{"A|2|0|N", "B||0|N"};
+    }
+
+    void gridRowsStoredAsTyped()
+    {
+        QFETCH(QString, region);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, stored);
+        QLocale::setDefault(QLocale(region));
+        const std::vector<GridLine> grid = gridOf(rows);
+        QVERIFY(!RowsCheck(grid));
+
+        const std::vector<InvoiceLineInput> lines = LinesParse(grid);
+        QStringList typed;
+        for (const InvoiceLineInput& line : lines)
+            typed << line.text + QLatin1Char('|') + (line.quantity ? QString::number(*line.quantity) : QString())
+                    + QLatin1Char('|') + QString::number(line.unitPrice) + QLatin1Char('|')
+                    + (line.taxable ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(typed, stored);
+
+        const InvoiceHeaderInput h = header(1001);
+        const GridTotals screen = TotalsCompute(grid, h.Discount, h.TaxRate);
+        const long id = InvoiceWrite(0, h, lines);
+        QCOMPARE(storedLines(id), stored);
+        QVERIFY(InvoiceGet(id));
+        QCOMPARE(CurrentInvoice.SubTotal, screen.SubTotal);
+        QCOMPARE(CurrentInvoice.TaxTotal, screen.TaxTotal);
+        QVERIFY(msgs->shown.isEmpty());
+    }
+
     void numberExists()
     {
-        const long a = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N"}));
-        const long b = InvoiceWrite(0, header(1002), rowsOf({"B|1|1|N"}));
+        const long a = InvoiceWrite(0, header(1001), linesOf({"A|1|1|N"}));
+        const long b = InvoiceWrite(0, header(1002), linesOf({"B|1|1|N"}));
         QVERIFY(InvoiceNumberExists(1001, -1));
         QVERIFY(!InvoiceNumberExists(1001, a));   // re-saving under its own number
         QVERIFY(InvoiceNumberExists(1001, b));
@@ -209,7 +263,7 @@ private slots:
     {
         QFETCH(bool, existing);
         QFETCH(QString, failing);
-        const long id = existing ? InvoiceWrite(0, header(1001), rowsOf({"Kept|1|10|Y"})) : 0;
+        const long id = existing ? InvoiceWrite(0, header(1001), linesOf({"Kept|1|10|Y"})) : 0;
         const double next = CompanyDetails.NextInvoiceNumber;
         const qlonglong invoices = countOf(QStringLiteral("Invoices"));
         CompanyDb->Execute(QStringLiteral("CREATE TEMP TRIGGER fail_line BEFORE ") + failing
@@ -219,7 +273,7 @@ private slots:
         // The cause reaches the caller, who reports it once; nothing is shown on the way.
         bool thrown = false;
         try {
-            InvoiceWrite(id, header(2000, 9), rowsOf({"first|1|1|N", "second|1|2|N", "third|1|3|N"}));
+            InvoiceWrite(id, header(2000, 9), linesOf({"first|1|1|N", "second|1|2|N", "third|1|3|N"}));
         } catch (const DbError& e) {
             thrown = true;
             QVERIFY2(e.description().contains(QStringLiteral("disk is full")), qPrintable(e.description()));
@@ -236,7 +290,7 @@ private slots:
 
         // The next save works as if the failed one had never been tried.
         CompanyDb->Execute(QStringLiteral("DROP TRIGGER temp.fail_line"));
-        const long again = InvoiceWrite(0, header(2000), rowsOf({"third|1|3|N"}));
+        const long again = InvoiceWrite(0, header(2000), linesOf({"third|1|3|N"}));
         QCOMPARE(storedLines(again), QStringList{"third|1|3|N"});
         QCOMPARE(CompanyDetails.NextInvoiceNumber, next + 1);
     }
@@ -249,7 +303,7 @@ private slots:
         const QString tooLong = QString(61, QLatin1Char('W'));
         long number = 0;
         try {
-            InvoiceWrite(0, header(2000), rowsOf({QStringLiteral("first|1|1|N"), tooLong + "|1|2|N"}));
+            InvoiceWrite(0, header(2000), linesOf({QStringLiteral("first|1|1|N"), tooLong + "|1|2|N"}));
         } catch (const DbError& e) {
             number = e.number();
         }
@@ -259,19 +313,19 @@ private slots:
         QCOMPARE(countOf(QStringLiteral("[Invoice Details]")), qlonglong(0));
 
         const QString fits = QString(60, QLatin1Char('W'));
-        const long id = InvoiceWrite(0, header(2000), rowsOf({fits + "|1|2|N"}));
+        const long id = InvoiceWrite(0, header(2000), linesOf({fits + "|1|2|N"}));
         QCOMPARE(storedLines(id), QStringList{fits + "|1|2|N"});
     }
 
     void goneInvoiceIsNotWritten()
     {
-        const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N"}));
+        const long id = InvoiceWrite(0, header(1001), linesOf({"A|1|1|N"}));
         CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)});
         const double next = CompanyDetails.NextInvoiceNumber;
 
         long number = 0;
         try {
-            InvoiceWrite(id, header(1001), rowsOf({"B|2|2|Y"}));
+            InvoiceWrite(id, header(1001), linesOf({"B|2|2|Y"}));
         } catch (const DbError& e) {
             number = e.number();
         }
@@ -346,10 +400,10 @@ private slots:
 
     void deleteTakesLinesButNeverAPayment()
     {
-        const long id = InvoiceWrite(0, header(1001), rowsOf({"A|1|1|N", "B|2|2|Y"}));
-        const long kept = InvoiceWrite(0, header(1002), rowsOf({"C|1|1|N"}));
+        const long id = InvoiceWrite(0, header(1001), linesOf({"A|1|1|N", "B|2|2|Y"}));
+        const long kept = InvoiceWrite(0, header(1002), linesOf({"C|1|1|N"}));
         // Payments that add up to nothing are payments all the same.
-        const long reversed = InvoiceWrite(0, header(1003), rowsOf({"D|1|50|N"}));
+        const long reversed = InvoiceWrite(0, header(1003), linesOf({"D|1|50|N"}));
         for (double amount : {50.0, -50.0})
             CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, ?)"),
                                {qlonglong(reversed), amount});
