@@ -21,6 +21,8 @@ Engine::Connection& Database::connection() const
     return *m_conn;
 }
 
+Engine::Connection& Engine::Access::of(Database& db) { return db.connection(); }
+
 bool Database::isOpen() const { return m_conn != nullptr; }
 
 void Database::Close()
@@ -87,6 +89,14 @@ void Database::Execute(const QString& sql, const QVariantList& params)
 {
     const WriteScope writing(*this);
     m_recordsAffected = connection().execute(sql, params);
+}
+
+qlonglong Database::Insert(const QString& sql, const QVariantList& params, const QString& table)
+{
+    const WriteScope writing(*this);
+    const qlonglong key = connection().insert(sql, params, Sql::unbracket(table));
+    m_recordsAffected = 1;
+    return key;
 }
 
 void Database::requireFits(const QString& table, const QString& column, const QString& text)

@@ -12,6 +12,7 @@ class BackgroundCheck;
 class Recordset;
 namespace Engine {
 class Connection;
+struct Access;
 }
 
 // One open company database: a file, or a database on a server. SQL is written once for
@@ -24,6 +25,8 @@ public:
 
     // Runs an INSERT, UPDATE, DELETE (or other non-query) statement. Throws DbError.
     void Execute(const QString& sql, const QVariantList& params = {});
+    // Runs an INSERT into `table` and returns the new row's key. Throws DbError.
+    qlonglong Insert(const QString& sql, const QVariantList& params, const QString& table);
     // Rows changed by the last Execute.
     long RecordsAffected() const;
 
@@ -96,6 +99,7 @@ private:
     friend class Workspace;
     friend class Recordset;
     friend class RowScan;
+    friend struct Engine::Access;
     void requireOpen() const;
     Engine::Connection& connection() const;
     std::unique_ptr<Engine::Connection> m_conn;

@@ -8,9 +8,11 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
+class Database;
 
 namespace Engine {
 
@@ -62,6 +64,13 @@ public:
     // row key of a table without one).
     virtual qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) = 0;
 
+    // Rows written in bulk into `table`, keys included (a company being copied), the
+    // engine's fastest way; `next` fills the values of one row in the order of `columns`
+    // and returns false when there are no more. Keys given are taken as they are, and
+    // rows added later get keys after them.
+    using RowSource = std::function<bool(QVariantList& row)>;
+    virtual void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next);
+
     // Transactions: the outermost level, then named savepoints inside it.
     virtual void begin() = 0;
     virtual void commit() = 0;
@@ -89,6 +98,12 @@ public:
     virtual sqlite3* sqlite() const { return nullptr; }
     // How the company is named to the user ("company.tvl", "acme on db1").
     virtual QString displayName() const = 0;
+};
+
+// The connection behind an open Database, for the layer's own sources.
+struct Access
+{
+    static Connection& of(Database& db);
 };
 
 }

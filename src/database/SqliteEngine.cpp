@@ -138,6 +138,25 @@ qlonglong SqliteConnection::insert(const QString& sql, const QVariantList& param
     return sqlite3_last_insert_rowid(m_db);
 }
 
+void SqliteConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    QStringList names, marks;
+    for (const QString& column : columns) {
+        names << Sql::quoteIdentifier(column);
+        marks << QStringLiteral("?");
+    }
+    // One statement prepared once: a copy of years of invoices writes millions of rows.
+    Sql::Statement stmt(m_db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(Sql::quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", "))));
+    QVariantList row;
+    while (next(row)) {
+        stmt.reset();
+        stmt.bindAll(row);
+        stmt.step();
+    }
+}
+
 void SqliteConnection::rollback()
 {
     // Some failures (a full disk, an I/O error) end the whole transaction by themselves;

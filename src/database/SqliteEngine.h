@@ -35,6 +35,7 @@ public:
     std::unique_ptr<Engine::Cursor> query(const QString& sql, const QVariantList& params) override;
     long execute(const QString& sql, const QVariantList& params) override;
     qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) override;
+    void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
     void begin() override { Sql::exec(m_db, "BEGIN"); }
     void commit() override { Sql::exec(m_db, "COMMIT"); }
     void rollback() override;

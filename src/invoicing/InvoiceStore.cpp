@@ -49,12 +49,11 @@ double grandTotal(const InvoiceHeaderInput& h)
 long invoiceInsert(Database& db, const InvoiceHeaderInput& h)
 {
     // A new invoice has no payments yet: 0, so that adding payments to it never meets Null.
-    db.Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, "
-                              "SubTotal, TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-               {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate,
-                Money::cents(h.SubTotal), Money::cents(h.TaxTotal), grandTotal(h)});
-    auto id = db.OpenRecordset(QStringLiteral("SELECT last_insert_rowid()"), dbOpenForwardOnly, dbReadOnly);
-    return long(id->Field(0).toLongLong());
+    return long(db.Insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, "
+                                         "SubTotal, TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                          {h.InvoiceNumber, qlonglong(h.CustomerId), h.InvoiceDate, h.Discount, h.TaxRate,
+                           Money::cents(h.SubTotal), Money::cents(h.TaxTotal), grandTotal(h)},
+                          QStringLiteral("Invoices")));
 }
 
 void invoiceUpdate(Database& db, long InvoiceId, const InvoiceHeaderInput& h)

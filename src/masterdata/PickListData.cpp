@@ -100,9 +100,9 @@ private:
 // About as many rows as a table holds, so that a list takes its memory in one piece rather
 // than growing: the highest row id, read from the end of the table, where a count would
 // read all of it. Deleted rows make it more than needed; the list gives that back after.
-int rowCount(const QString& table)
+int rowCount(const QString& table, const QString& key)
 {
-    RowScan count(*CompanyDb, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+    RowScan count(*CompanyDb, QStringLiteral("SELECT max(%1) FROM %2").arg(key, table));
     return count.next() ? int(std::clamp<qint64>(count.integer(0), 0, std::numeric_limits<int>::max() / 2)) : 0;
 }
 
@@ -128,7 +128,7 @@ Table invoiceRows()
         }
         customers.finish();
     }
-    const int expected = rowCount(QStringLiteral("Invoices"));
+    const int expected = rowCount(QStringLiteral("Invoices"), QStringLiteral("InvoiceId"));
     t.reserve(expected);
     // The invoices in the order they are stored, which the file reads fastest; the order
     // of the kept record set (by customer, then as stored) is made here.
@@ -188,7 +188,7 @@ Table customerRows()
 {
     requery(CustomersView);
     Table t(customerColumns());
-    const int expected = rowCount(QStringLiteral("Customers"));
+    const int expected = rowCount(QStringLiteral("Customers"), QStringLiteral("CustomerId"));
     t.reserve(expected, expected);
     // Only the columns shown, as stored; the kept record set's order (by name as stored,
     // no name first, equal names as stored) is made here, where the engine would sort
@@ -222,7 +222,7 @@ Table productRows()
 {
     requery(ProductsView);
     Table t(typeInfo(5).columns);
-    const int expected = rowCount(QStringLiteral("Products"));
+    const int expected = rowCount(QStringLiteral("Products"), QStringLiteral("ProductId"));
     t.reserve(expected, expected);
     RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql());
     const int idAt = columnOf(scan, "ProductId"), nameAt = columnOf(scan, "ProductName"),

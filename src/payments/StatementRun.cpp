@@ -30,7 +30,7 @@ std::unordered_set<long> customersWithRows(bool openItemsOnly, int days)
 std::vector<long> UnbalancedCustomers(bool openItemsOnly, int ageing)
 {
     auto rs = CompanyDatabase::openDb().OpenRecordset(
-        QStringLiteral("SELECT i.CustomerId, total(i.GrandTotal), total(i.TotalPayments) FROM Invoices i "
+        QStringLiteral("SELECT i.CustomerId, coalesce(sum(i.GrandTotal), 0), coalesce(sum(i.TotalPayments), 0) FROM Invoices i "
                        "LEFT JOIN Customers c ON c.CustomerId = i.CustomerId GROUP BY i.CustomerId "
                        "ORDER BY c.CustomerId IS NULL, c.CustomerRef, i.CustomerId"),
         dbOpenForwardOnly, dbReadOnly);

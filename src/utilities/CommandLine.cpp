@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 #include "DatabaseTasks.h"
+#include "database/CompanyCopy.h"
 #include "database/Database.h"
 #include "database/Maintenance.h"
 #include "database/Workspace.h"
+#include "database/PasswordVerifier.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include <QFileInfo>
@@ -46,6 +48,29 @@ int report(const QString& path, QTextStream& out, QTextStream& err)
     }
     return 0;
 }
+
+// A file is named by its full path, as the window names it; a server by its address.
+QString companyName(const QString& name)
+{
+    return name.contains(QLatin1String("://")) ? name : QFileInfo(name).absoluteFilePath();
+}
+
+int copy(const QString& source, const QString& target, QTextStream& out, QTextStream& err)
+{
+    try {
+        // Large companies take a while: each table's progress goes to the error stream, so
+        // the output stays the result alone.
+        CompanyCopy::copy(companyName(source), companyName(target), PasswordVerifier::databasePassword(),
+                          [&](const QString& table, qint64 rows) {
+                              err << table << ": " << rows << " rows" << Qt::endl;
+                          });
+    } catch (const AppError& e) {
+        err << errorText(e) << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("Copied %1 to %2.").arg(source, target) << Qt::endl;
+    return 0;
+}
 }
 
 namespace CommandLine {
@@ -72,6 +97,8 @@ Request parse(const QStringList& arguments)
             action = Action::Repair;
         else if (a == QLatin1String("--report"))
             action = Action::Report;
+        else if (a == QLatin1String("--copy"))
+            action = Action::Copy;
         else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))
             return wrong(QStringLiteral("unknown option '%1'").arg(a));
 
@@ -91,6 +118,14 @@ Request parse(const QStringList& arguments)
                 return wrong(QStringLiteral("only one company file can be named"));
             r.file = arguments.at(++i);
         }
+        if (action == Action::Copy) {
+            if (i + 2 >= arguments.size() || arguments.at(i + 1).isEmpty() || arguments.at(i + 2).isEmpty())
+                return wrong(QStringLiteral("--copy needs the company to copy and where to copy it"));
+            if (!r.file.isEmpty())
+                return wrong(QStringLiteral("only one company file can be named"));
+            r.file = arguments.at(++i);
+            r.target = arguments.at(++i);
+        }
     }
     if ((r.action == Action::Help || r.action == Action::Version) && !r.file.isEmpty())
         return wrong(QStringLiteral("no company file is taken with %1")
@@ -103,14 +138,19 @@ QString usage()
     const QString name = AppInfo::exeName();
     return QStringLiteral("Usage: %1 [FILE]\n"
                           "       %1 --compact FILE | --repair FILE | --report FILE\n"
+                          "       %1 --copy SOURCE TARGET\n"
                           "       %1 --help | --version\n"
                           "\n"
-                          "Compacts, repairs and reports on Tavrel company database files (.tvl).\n"
+                          "Compacts, repairs and reports on Tavrel company database files (.tvl), and\n"
+                          "copies a company between a file and a PostgreSQL server.\n"
                           "Without an option the window opens, with FILE selected when one is named.\n"
                           "\n"
                           "  --compact FILE  rewrite FILE without the room deleted records took\n"
                           "  --repair FILE   check FILE and rebuild it when it is damaged\n"
                           "  --report FILE   print the properties of FILE (also written to Brimle.txt)\n"
+                          "  --copy SOURCE TARGET\n"
+                          "                  copy the company SOURCE to TARGET, a new .tvl file or an\n"
+                          "                  empty server database (postgresql://user@host:port/dbname)\n"
                           "  --help          print this text\n"
                           "  --version       print the version\n"
                           "\n"
@@ -134,6 +174,8 @@ int run(const Request& request, QTextStream& out, QTextStream& err)
         out << AppInfo::exeName() << ' ' << AppInfo::versionMajor() << '.' << AppInfo::versionMinor() << '.'
             << AppInfo::versionRevision() << Qt::endl;
         return 0;
+    case Action::Copy:
+        return copy(request.file, request.target, out, err);
     case Action::Compact:
     case Action::Repair:
     case Action::Report: {

@@ -4,16 +4,18 @@
 
 class QTextStream;
 
-// Brimlet's command line: with an option it compacts, repairs or reports on a file without
-// a window, for scripts and scheduled jobs; without one it opens its window.
+// Brimlet's command line: with an option it compacts, repairs or reports on a file, or copies
+// a company between a file and a server, without a window, for scripts and scheduled jobs;
+// without one it opens its window.
 namespace CommandLine {
 
-enum class Action { Window, Help, Version, Compact, Repair, Report, Wrong };
+enum class Action { Window, Help, Version, Compact, Repair, Report, Copy, Wrong };
 
 struct Request
 {
     Action action = Action::Window;
-    QString file;      // the company file named, if any
+    QString file;      // the company file named, if any (for Copy: the source)
+    QString target;    // for Copy: where the company goes
     QString problem;   // for Wrong: what is wrong with the command line
 };
 

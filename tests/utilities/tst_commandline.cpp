@@ -3,6 +3,10 @@
 #include "UtilityFixture.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
+#include "database/CompanyCopy.h"
+#include "database/PasswordVerifier.h"
+#include "database/Workspace.h"
+#include "database/Database.h"
 #include "platform/AppInfo.h"
 #include "utilities/CommandLine.h"
 #include <QCoreApplication>
@@ -81,6 +85,8 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << int(A::Help) << "";
         QTest::newRow("version") << QStringList{"--version"} << int(A::Version) << "";
         QTest::newRow("help with a file") << QStringList{"--help", "a.tvl"} << int(A::Wrong) << "";
+        QTest::newRow("copy") << QStringList{"--copy", "a.tvl", "postgresql://db1/acme"} << int(A::Copy) << "a.tvl";
+        QTest::newRow("copy without a target") << QStringList{"--copy", "a.tvl"} << int(A::Wrong) << "";
     }
 
     void parse()
@@ -166,6 +172,33 @@ private slots:
         const Run again = brimlet({"--repair", path});
         QCOMPARE(again.status, 0);
         QCOMPARE(again.out, path + QStringLiteral(" repaired successfully.\n"));
+    }
+
+    // A copy holds every row of the original; a target that exists is refused and kept.
+    void copyKeepsEveryRowAndRefusesATakenTarget()
+    {
+        const QString path = sampleCopy();
+        const QString target = m_dir->filePath(QStringLiteral("moved.tvl"));
+
+        const Run r = brimlet({"--copy", path, target});
+
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(QLatin1String("Invoices: ")), qPrintable(r.err));
+        const auto sumsOf = [](const QString& file) {
+            auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+            auto db = ws->OpenDatabase(file, false, true, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+            return CompanyCopy::sums(*db);
+        };
+        const QList<CompanyCopy::TableSum> original = sumsOf(path);
+        QCOMPARE(sumsOf(target), original);
+        QVERIFY(original.size() > 5);
+        QVERIFY(original.at(4).rows > 0);
+
+        const QByteArray before = fileBytes(target);
+        const Run again = brimlet({"--copy", path, target});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains(QLatin1String("already exists")), qPrintable(again.err));
+        QCOMPARE(fileBytes(target), before);
     }
 
     void reportPrintsWhatItWrites()
