@@ -218,10 +218,17 @@ Model parseSchema(const QString& sql)
                     }
                 }
                 col.rest = textOf(r, last);
+                // The server tells names apart by case, the file does not: a name spelled
+                // two ways in the schema (AddressID, AddressId) keeps its first spelling
+                // everywhere, so SQL written with either reaches every table.
+                const auto known = m.names.constFind(fold(col.name));
+                if (known != m.names.constEnd())
+                    col.name = known.value();
+                else
+                    m.names.insert(fold(col.name), col.name);
                 if (Value::kindOfDeclType(col.type.toLatin1().constData()) == Value::Kind::Integer
                     && col.rest.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
                     table.key = col.name;
-                m.names.insert(fold(col.name), col.name);
                 table.columns << col;
             }
             m.names.insert(fold(table.name), table.name);

@@ -30,7 +30,9 @@ QString tableName(const QString& name);
 // The declared type (as the file's schema writes it, "VARCHAR(30)") of a column of a
 // company table; empty when the schema has no such column.
 QString declaredType(const QString& table, const QString& column);
-// The columns of a company table in their order; empty for an unknown table.
+// The columns of a company table in their order, as the server's schema spells them (a
+// name the file's schema spells two ways takes its first spelling); empty for an unknown
+// table.
 QStringList columns(const QString& table);
 // The table's whole-number primary key column, empty when it has none.
 QString keyColumn(const QString& table);

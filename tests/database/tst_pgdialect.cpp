@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("insert with a column list")
             << "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, taxable) VALUES (?, ?, ?)"
             << R"(INSERT INTO "Invoice Details" ("InvoiceId", "InvoiceLine", "taxable") VALUES ($1, $2, $3))" << 3;
+        QTest::newRow("a name the schema spells two ways has one spelling")
+            << "SELECT c.Ptermid, p.PtermId, AddressId FROM Customers c, PaymentTerms p, [Company Details]"
+            << R"(SELECT c."PtermId", p."PtermId", "AddressID" FROM "Customers" c, "PaymentTerms" p, "Company Details")" << 0;
         QTest::newRow("translated SQL reads the same again")
             << R"(SELECT "CustomerRef", tavrel_rowid FROM "Company Details" WHERE x = $1)"
             << R"(SELECT "CustomerRef", tavrel_rowid FROM "Company Details" WHERE x = $1)" << 0;
