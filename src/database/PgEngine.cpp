@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include <libpq-fe.h>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -256,7 +257,7 @@ public:
             m_types.push_back(PQftype(first, i));
         }
         if (PQresultStatus(first) == PGRES_SINGLE_TUPLE) {
-            m_kept.push_back(first);
+            m_pending = first;
             m_owner->m_reading = this;
         } else {
             // No rows, or all of them at once.
@@ -270,8 +271,7 @@ public:
         if (m_owner && m_owner->m_reading == this)
             drain();
         PQclear(m_row);
-        for (PGresult* r : m_kept)
-            PQclear(r);
+        PQclear(m_pending);
         PQclear(m_failed);
     }
 
@@ -282,17 +282,28 @@ public:
     {
         PQclear(m_row);
         m_row = nullptr;
-        if (!m_kept.empty()) {
-            m_row = m_kept.front();
-            m_kept.pop_front();
+        m_keptRow = nullptr;
+        if (m_pending) {
+            m_row = std::exchange(m_pending, nullptr);
             return true;
+        }
+        if (!m_kept.empty()) {
+            if (m_keptAt > 0)
+                m_kept.pop_front();
+            m_keptAt = 1;
+            if (!m_kept.empty()) {
+                m_keptRow = &m_kept.front();
+                return true;
+            }
+            m_keptAt = 0;
         }
         if (m_failed) {
             PGresult* failed = std::exchange(m_failed, nullptr);
             if (m_owner)
                 m_owner->fail(failed);
+            const QString message = QString::fromUtf8(PQresultErrorMessage(failed)).trimmed();
             PQclear(failed);
-            return false;
+            throw DbError(DbErr::ServerFault, message);
         }
         if (!m_owner || m_owner->m_reading != this)
             return false;
@@ -310,7 +321,12 @@ public:
         return false;
     }
 
-    bool isNull(int c) const override { return !m_row || PQgetisnull(m_row, 0, c); }
+    bool isNull(int c) const override
+    {
+        if (m_keptRow)
+            return m_keptRow->sizes[std::size_t(c)] < 0;
+        return !m_row || PQgetisnull(m_row, 0, c);
+    }
 
     qint64 integer(int c) const override
     {
@@ -404,14 +420,21 @@ public:
     }
 
     // Reads the rows still to come into memory, so the connection can take another command.
+    // Each is kept as its bytes alone, not as the server's result with its column
+    // descriptions, so a long list kept this way costs little more than its values.
     void keepRest()
     {
+        if (m_pending) {
+            keep(m_pending);
+            PQclear(std::exchange(m_pending, nullptr));
+        }
         while (m_owner && m_owner->m_reading == this) {
             PGresult* r = PQgetResult(m_owner->m_conn);
             if (!r) {
                 m_owner->m_reading = nullptr;
             } else if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-                m_kept.push_back(r);
+                keep(r);
+                PQclear(r);
             } else if (PQresultStatus(r) == PGRES_TUPLES_OK) {
                 PQclear(r);
             } else if (!m_failed) {
@@ -431,7 +454,35 @@ public:
 
 private:
     Oid type(int c) const { return m_types.at(std::size_t(c)); }
-    QByteArrayView text(int c) const { return QByteArrayView(PQgetvalue(m_row, 0, c), PQgetlength(m_row, 0, c)); }
+    QByteArrayView text(int c) const
+    {
+        if (m_keptRow) {
+            const std::size_t i = std::size_t(c);
+            return QByteArrayView(m_keptRow->bytes.constData() + m_keptRow->starts[i], std::max(m_keptRow->sizes[i], 0));
+        }
+        return QByteArrayView(PQgetvalue(m_row, 0, c), PQgetlength(m_row, 0, c));
+    }
+
+    struct KeptRow
+    {
+        QByteArray bytes;
+        std::vector<int> starts;
+        std::vector<int> sizes;   // -1: NULL
+    };
+
+    void keep(const PGresult* r)
+    {
+        KeptRow row;
+        const int n = PQnfields(r);
+        row.starts.resize(std::size_t(n));
+        row.sizes.resize(std::size_t(n));
+        for (int c = 0; c < n; ++c) {
+            row.starts[std::size_t(c)] = int(row.bytes.size());
+            row.sizes[std::size_t(c)] = PQgetisnull(r, 0, c) ? -1 : PQgetlength(r, 0, c);
+            row.bytes.append(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+        }
+        m_kept.push_back(std::move(row));
+    }
 
     // Reads and drops whatever the statement still sends, leaving the connection free.
     void drain()
@@ -447,8 +498,11 @@ private:
     PgConnection* m_owner;
     std::vector<Engine::Column> m_columns;
     std::vector<Oid> m_types;
-    PGresult* m_row = nullptr;
-    std::deque<PGresult*> m_kept;
+    PGresult* m_row = nullptr;       // the current row as the server sent it
+    PGresult* m_pending = nullptr;   // the first row, read to learn the columns
+    std::deque<KeptRow> m_kept;      // rows read ahead for another command's sake
+    int m_keptAt = 0;                // 1 while the front of m_kept is the current row
+    const KeptRow* m_keptRow = nullptr;
     PGresult* m_failed = nullptr;
 };
 
@@ -713,14 +767,20 @@ void PgConnection::fail(pg_result* res)
         message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     PQclear(res);
     if (PQstatus(m_conn) == CONNECTION_BAD) {
-        m_sessionReady = false;
-        if (m_wasInTransaction)
-            m_transactionLost = true;
+        noteLoss();
         throw lostError();
     }
     if (state == "22001")   // a text longer than its column
         throw DbError(DbErr::FieldTooSmall, message);
     throw DbError(DbErr::ServerFault, message);
+}
+
+void PgConnection::noteLoss()
+{
+    m_sessionReady = false;
+    if (m_wasInTransaction)
+        m_transactionLost = true;
+    m_wasInTransaction = false;
 }
 
 void PgConnection::ready()
@@ -730,6 +790,11 @@ void PgConnection::ready()
     if (m_transactionLost)
         throw lostError();
     if (PQstatus(m_conn) == CONNECTION_BAD) {
+        // A break met while rows were read ahead, inside a transaction, is reported first:
+        // the work after it must not go on without the work before it.
+        noteLoss();
+        if (m_transactionLost)
+            throw lostError();
         PQreset(m_conn);
         m_sessionReady = false;
         if (PQstatus(m_conn) != CONNECTION_OK)
@@ -805,6 +870,7 @@ long PgConnection::execute(const QString& sql, const QVariantList& params)
         PGresult* res = run(translated.at(i), counts.at(i) > 0 ? params : QVariantList());
         changed = std::atol(PQcmdTuples(res));
         PQclear(res);
+        followGivenKey(translated.at(i));
     }
     return changed;
 }
@@ -824,7 +890,26 @@ qlonglong PgConnection::insert(const QString& sql, const QVariantList& params, c
     PGresult* res = run(pg, params);
     const qlonglong id = PQntuples(res) > 0 ? parseInteger(PQgetvalue(res, 0, 0)) : 0;
     PQclear(res);
+    followGivenKey(pg);
     return id;
+}
+
+void PgConnection::followGivenKey(const QString& statement)
+{
+    static const QRegularExpression insertInto(QStringLiteral(R"re(^\s*INSERT\s+INTO\s+"((?:[^"]|"")+)"\s*\(([^)]*)\))re"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = insertInto.match(statement);
+    if (!m.hasMatch())
+        return;
+    const TableInfo* t = tableInfo(m.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+    if (!t || t->key.isEmpty() || !m.captured(2).contains(PgDialect::quote(t->key)))
+        return;
+    // A row stored with a key of its own: the next key the server makes follows the
+    // highest one, as the file's next key does.
+    PGresult* res = run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), (SELECT max(%1) FROM %2))")
+                            .arg(PgDialect::quote(t->key), PgDialect::quote(t->name)),
+                        {PgDialect::quote(t->name), t->key});
+    PQclear(res);
 }
 
 void PgConnection::begin() { command("BEGIN"); }
@@ -838,6 +923,7 @@ void PgConnection::commit()
     // A transaction in which a statement failed ends in a rollback, reported as a success.
     const bool rolledBack = qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0;
     PQclear(res);
+    m_wasInTransaction = false;
     if (rolledBack)
         throw DbError(DbErr::ServerFault, QStringLiteral("Nothing was saved in the company database %1: a statement of "
                                                          "the save failed, so the server undid all of it.")
@@ -856,6 +942,7 @@ void PgConnection::rollback()
     if (PQstatus(m_conn) == CONNECTION_BAD || PQtransactionStatus(m_conn) == PQTRANS_IDLE)
         return;
     command("ROLLBACK");
+    m_wasInTransaction = false;
 }
 
 void PgConnection::savepoint(const QByteArray& name) { command("SAVEPOINT " + PgDialect::quote(QString::fromLatin1(name)).toUtf8()); }

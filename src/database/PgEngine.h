@@ -85,6 +85,11 @@ private:
     pg_result* run(const QString& sql, const QVariantList& params);
     void command(const QByteArray& sql);
     [[noreturn]] void fail(pg_result* res);
+    // The connection broke: the session must be made again, and an open transaction is gone.
+    void noteLoss();
+    // After an INSERT that gives a table's key itself, moves the key the server makes
+    // past the highest one.
+    void followGivenKey(const QString& statement);
     DbError lostError() const;
 
     pg_conn* m_conn = nullptr;

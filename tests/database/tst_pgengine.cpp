@@ -319,6 +319,17 @@ private slots:
         QCOMPARE(rows->integer(int(columns.size())), second);
         QVERIFY(!rows->next());
 
+        // A row given its key: the next key made follows it, as in the file, whether the
+        // row came through insert() or a statement.
+        QCOMPARE(db->insert(QStringLiteral("INSERT INTO Customers (CustomerId, CustomerRef) VALUES (?, ?)"),
+                            {41, QStringLiteral("GIVEN")}, QStringLiteral("Customers")),
+                 41);
+        QCOMPARE(db->insert(QStringLiteral("INSERT INTO Customers (CustomerRef) VALUES (?)"), {QStringLiteral("NEXT")},
+                            QStringLiteral("Customers")),
+                 42);
+        db->execute(QStringLiteral("INSERT INTO customers (customerid) VALUES (?)"), {50});
+        QCOMPARE(db->insert(QStringLiteral("INSERT INTO Customers DEFAULT VALUES"), {}, QStringLiteral("Customers")), 51);
+
         // A table with a key repeats it last, as its row key.
         auto customers = db->query(db->tableQuery(QStringLiteral("Customers")), {});
         QCOMPARE(customers->columnCount(), PgDialect::columns(QStringLiteral("Customers")).size() + 1);
@@ -448,6 +459,19 @@ private slots:
         // Reconnected: the company is held again, and work goes on.
         QCOMPARE(errorOf([&] { PgConnection::open(m_server->uri(), QString(), kCompanyPassword); }), 5L);
         add(QStringLiteral("NEXT"));
+        QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM Customers")), 1);
+
+        // A break while a long list is still coming, met when the rows are read ahead for
+        // the next statement of the save: the save is lost whole, not continued without
+        // its first part.
+        db->begin();
+        add(QStringLiteral("FIRST"));
+        auto rows = db->query(QStringLiteral("SELECT n FROM generate_series(1, 5000000) n"), {});
+        QVERIFY(rows->next());
+        dropSessions();
+        QCOMPARE(errorOf([&] { add(QStringLiteral("SECOND")); }), DbErr::ConnectionLost);
+        rows.reset();
+        db->rollback();
         QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM Customers")), 1);
 
         // Outside a transaction the action that meets the break fails, the next one works.
