@@ -287,6 +287,7 @@ struct Piece
     QString text;
     bool operand = false;
     bool space = false;
+    int paren = 0;   // 1 opens a parenthesis, -1 closes one
 };
 
 // SQLite's NOCASE folds A to Z only, and so does lower() under the "C" collation.
@@ -364,6 +365,35 @@ QString translate(const QString& sql, int* paramCount)
                 return k;
         return -1;
     };
+    // Makes the value that ends at piece `end` one operand: a name, a literal, or a
+    // parenthesised expression with the function it belongs to (CAST(...), lower(...)).
+    // Returns its index, or -1 when it is none of these.
+    const auto operandAt = [&](qsizetype end) -> qsizetype {
+        if (end < 0 || out.at(end).operand)
+            return end;
+        if (out.at(end).paren != -1)
+            return -1;
+        qsizetype start = -1;
+        int depth = 0;
+        for (qsizetype k = end; k >= 0 && start < 0; --k) {
+            depth -= out.at(k).paren;
+            if (depth == 0)
+                start = k;
+        }
+        if (start < 0)
+            return -1;
+        if (start > 0 && !out.at(start - 1).space) {
+            const QString& before = out.at(start - 1).text;
+            if (!before.isEmpty() && (before.back().isLetterOrNumber() || before.back() == QLatin1Char('_')))
+                --start;
+        }
+        Piece merged{QString(), true, false, 0};
+        for (qsizetype k = start; k <= end; ++k)
+            merged.text += out.at(k).text;
+        out.remove(start, end - start + 1);
+        out.insert(start, merged);
+        return start;
+    };
 
     for (qsizetype i = 0; i < toks.size(); ++i) {
         const Token& t = toks.at(i);
@@ -400,29 +430,28 @@ QString translate(const QString& sql, int* paramCount)
                 put(castType(t.text), false);
             } else if (isWord(t, "COLLATE") && j >= 0) {
                 const QString collation = fold(identifier(toks.at(j)));
-                const qsizetype x = lastSignificant(out.size() - 1);
-                if (x < 0 || !out.at(x).operand
-                    || !(collation == QLatin1String("nocase") || collation == QLatin1String("binary")
-                         || collation == QLatin1String("folded"))) {
+                const bool known = collation == QLatin1String("nocase") || collation == QLatin1String("binary")
+                                   || collation == QLatin1String("folded");
+                const qsizetype x = known ? operandAt(lastSignificant(out.size() - 1)) : -1;
+                if (x < 0) {
                     put(t.text, false);
                     break;
                 }
                 out.resize(x + 1);   // the space before COLLATE
-                QString& operand = out[x].text;
                 if (collation == QLatin1String("nocase")) {
+                    out[x].text = foldedAscii(out.at(x).text);
                     // In a comparison SQLite folds both sides.
                     const qsizetype op = lastSignificant(x - 1);
                     if (op >= 0 && isComparison(out.at(op).text)) {
-                        const qsizetype a = lastSignificant(op - 1);
-                        if (a >= 0 && out.at(a).operand)
+                        const qsizetype a = operandAt(lastSignificant(op - 1));
+                        if (a >= 0)
                             out[a].text = foldedAscii(out.at(a).text);
                     }
-                    operand = foldedAscii(operand);
                 } else if (collation == QLatin1String("folded")) {
                     // Case folded beyond A to Z, ordered by code units.
-                    operand = QStringLiteral("lower(%1 COLLATE \"und-x-icu\") COLLATE \"C\"").arg(operand);
+                    out[x].text = QStringLiteral("lower(%1 COLLATE \"und-x-icu\") COLLATE \"C\"").arg(out.at(x).text);
                 } else {
-                    operand = QStringLiteral("%1 COLLATE \"C\"").arg(operand);
+                    out[x].text = QStringLiteral("%1 COLLATE \"C\"").arg(out.at(x).text);
                 }
                 i = j;
             } else if (aliasAt.at(i)) {
@@ -447,8 +476,10 @@ QString translate(const QString& sql, int* paramCount)
                 closers << nextCloser;
                 nextCloser.clear();
                 put(t.text, false);
+                out.last().paren = 1;
             } else if (t.text == QLatin1String(")")) {
                 put(t.text + (closers.isEmpty() ? QString() : closers.takeLast()), false);
+                out.last().paren = -1;
             } else if (t.text == QLatin1String("==")) {
                 put(QStringLiteral("="), false);
             } else {

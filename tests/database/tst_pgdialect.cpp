@@ -68,6 +68,14 @@ private slots:
         QTest::newRow("NOCASE of a qualified column in ORDER BY")
             << "SELECT 1 FROM Customers c ORDER BY c.CustomerName COLLATE NOCASE DESC, CustomerId"
             << R"(SELECT 1 FROM "Customers" c ORDER BY lower(c."CustomerName" COLLATE "C") DESC, "CustomerId")" << 0;
+        QTest::newRow("NOCASE of an expression in parentheses")
+            << "SELECT 1 FROM Customers ORDER BY (CustomerRef || CustomerName) COLLATE NOCASE"
+            << R"(SELECT 1 FROM "Customers" ORDER BY lower(("CustomerRef" || "CustomerName") COLLATE "C"))" << 0;
+        QTest::newRow("NOCASE comparison of function results")
+            << "SELECT 1 WHERE trim(?) = CAST(? AS TEXT) COLLATE NOCASE"
+            << R"(SELECT 1 WHERE lower(trim($1) COLLATE "C") = lower(CAST($2 AS text) COLLATE "C"))" << 2;
+        QTest::newRow("an unknown collation is left to the server")
+            << "SELECT 1 ORDER BY 1 COLLATE other" << "SELECT 1 ORDER BY 1 COLLATE other" << 0;
         QTest::newRow("FOLDED orders by folded code units")
             << "SELECT 1 FROM Customers ORDER BY CustomerRef COLLATE FOLDED , InvoiceDate"
             << R"(SELECT 1 FROM "Customers" ORDER BY lower("CustomerRef" COLLATE "und-x-icu") COLLATE "C" , "InvoiceDate")"
