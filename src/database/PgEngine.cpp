@@ -18,7 +18,7 @@ namespace {
 
 // Only one program has a company open at a time: each holds this session lock of its
 // database while connected ("Tavrel" in ASCII).
-constexpr const char* kLockKey = "92806391014764";   // 0x54617672656C
+constexpr const char* kLockKey = "92777575769452";   // 0x54617672656C
 // The number the file engine gives a statement whose values do not match its parameters.
 constexpr long kParameterMismatch = 25;
 
@@ -111,6 +111,7 @@ struct Parameters
 
     explicit Parameters(const QVariantList& params)
     {
+        // Reserved, so the pointers to the texts stay valid as more are added.
         texts.reserve(std::size_t(params.size()));
         for (const QVariant& v : params) {
             bool null = !v.isValid() || v.isNull();
@@ -149,10 +150,6 @@ struct Parameters
             texts.push_back(text);
             values.push_back(null ? nullptr : texts.back().constData());
         }
-        // The texts are not moved any more: the pointers above stay valid.
-        for (std::size_t i = 0; i < values.size(); ++i)
-            if (values[i])
-                values[i] = texts[i].constData();
     }
 };
 
