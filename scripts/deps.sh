@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libbenchmark-dev
   xvfb xauth fonts-dejavu-core poppler-utils xdg-utils
   desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev
+  libpq-dev postgresql postgresql-common
 )
 
 missing=()

@@ -27,6 +27,11 @@ constexpr long RecordDeleted = 3167;       // "Record is deleted." (by someone e
 constexpr long DatabaseExists = 3204;      // "Database '<path>' already exists."
 constexpr long SaveHeld = 3046;            // "Could not save; the file is still being checked."
 constexpr long FieldTooSmall = 3163;       // "The field is too small to accept the amount of data ..."
+// A company on a database server.
+constexpr long ServerUnavailable = 4001;   // the server cannot be reached (not running, wrong host or port)
+constexpr long PasswordNeeded = 4002;      // the server asks for a password and none was given
+constexpr long ConnectionLost = 4003;      // the connection broke; the work in progress was not saved
+constexpr long ServerFault = 4004;         // the server refused a statement (its own message follows)
 
 // A text longer than its column's declared size (FieldTooSmall), naming the column.
 DbError textTooLong(const QString& column, int size);

@@ -1,0 +1,103 @@
+#pragma once
+// A company database on a PostgreSQL server, reached through libpq and named by a libpq
+// URI: postgresql://[user@]host[:port]/dbname[?sslmode=...].
+#include "DbError.h"
+#include "Engine.h"
+#include <QHash>
+#include <QString>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+class PgCursor;
+
+class PgConnection : public Engine::Connection
+{
+public:
+    // True for a name that is a server's URI rather than a file.
+    static bool isServerName(const QString& name);
+    // "dbname on host" ("localhost" when the URI names none, or a socket folder).
+    static QString displayName(const QString& uri);
+    // The URI with any password left out, for lists and messages.
+    static QString withoutPassword(const QString& uri);
+
+    // Connects to the company. `password` is the server's password of the user, handed to
+    // libpq alone (empty: libpq finds it in ~/.pgpass or PGPASSWORD, or the server needs
+    // none); `companyPassword` is checked against the company's own verifier, as a file's
+    // password is. Only one program has a company open at a time. Throws DbError.
+    static std::unique_ptr<PgConnection> open(const QString& uri, const QString& password,
+                                              const QString& companyPassword);
+    // Makes a new company in an empty database: the schema and the TavrelMeta rows
+    // (format, version, the verifier of `companyPassword`), in one transaction.
+    static void createCompany(const QString& uri, const QString& password, const QString& companyPassword);
+
+    ~PgConnection() override;
+
+    std::unique_ptr<Engine::Cursor> query(const QString& sql, const QVariantList& params) override;
+    long execute(const QString& sql, const QVariantList& params) override;
+    qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) override;
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    void savepoint(const QByteArray& name) override;
+    void release(const QByteArray& name) override;
+    void rollbackTo(const QByteArray& name) override;
+    bool inTransaction() const override;
+
+    QString rowKey(const QString& table) override;
+    QString keyColumn(const QString& table) override;
+    QList<Engine::Column> tableColumns(const QString& table) override;
+    QString tableQuery(const QString& table) override;
+
+    QList<QPair<QString, QString>> properties() override;
+    QString displayName() const override { return m_display; }
+
+private:
+    friend class PgCursor;
+    struct ColumnInfo
+    {
+        int number = 0;   // the attribute number the server gives result columns by
+        QString name;
+        unsigned type = 0;
+        int typmod = -1;
+    };
+    struct TableInfo
+    {
+        QString name;
+        QList<ColumnInfo> columns;   // in their order
+        QString key;                 // the identity primary key
+        QString hidden;              // the hidden row key, if the table has one
+    };
+
+    PgConnection(pg_conn* conn, const QString& uri);
+    static pg_conn* connect(const QString& uri, const QString& password);
+    void startSession();
+    void loadCatalog();
+    const TableInfo* tableInfo(const QString& table) const;
+    Engine::Column columnOf(pg_result* res, int i) const;
+
+    // Makes the connection ready for a command: a cursor still reading keeps its rows,
+    // a lost connection is made again (once per call).
+    void ready();
+    // Runs one statement (translated already); throws DbError when it fails.
+    pg_result* run(const QString& sql, const QVariantList& params);
+    void command(const QByteArray& sql);
+    [[noreturn]] void fail(pg_result* res);
+    // The connection broke: the session must be made again, and an open transaction is gone.
+    void noteLoss();
+    // After an INSERT that gives a table's key itself, moves the key the server makes
+    // past the highest one.
+    void followGivenKey(const QString& statement);
+    DbError lostError() const;
+
+    pg_conn* m_conn = nullptr;
+    QString m_display;
+    QString m_server;   // host[:port], for messages
+    bool m_sessionReady = false;
+    bool m_wasInTransaction = false;  // a transaction was open when the last command was sent
+    bool m_transactionLost = false;   // the connection broke inside a transaction
+    PgCursor* m_reading = nullptr;    // the cursor whose rows are still coming
+    QHash<unsigned, TableInfo> m_tables;
+};
