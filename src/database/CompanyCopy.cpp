@@ -2,7 +2,9 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Engine.h"
+#include "PgEngine.h"
 #include "Schema.h"
+#include "ServerLogin.h"
 #include "SqliteSupport.h"
 #include "Workspace.h"
 #include <QCryptographicHash>
@@ -104,15 +106,21 @@ struct Target
     std::function<void()> discard;
 };
 
-Target makeFileTarget(const QString& path, const QString& password)
+Target makeTarget(const QString& path, const QString& password)
 {
-    // Schema::create refuses a file that exists, so nothing of someone's is overwritten.
-    Schema::create(path, password);
     Target t;
-    t.discard = [path] {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-    };
+    if (PgConnection::isServerName(path)) {
+        // Refused unless the database is empty, so nothing of someone's is overwritten.
+        PgConnection::createCompany(path, ServerLogin::password(path), password);
+        t.discard = [path] { PgConnection::removeCompany(path, ServerLogin::password(path)); };
+    } else {
+        // Refused when the file exists, for the same reason.
+        Schema::create(path, password);
+        t.discard = [path] {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+        };
+    }
     try {
         t.workspace = Workspace::CreateWorkspace(QStringLiteral("copy"), QString(), QString());
         t.db = t.workspace->OpenDatabase(path, true, false, QStringLiteral(";pwd=") + password);
@@ -136,7 +144,7 @@ void copy(const QString& source, const QString& target, const QString& password,
     auto from = sourceWs->OpenDatabase(source, true, true, QStringLiteral(";pwd=") + password);
     Engine::Connection& src = Engine::Access::of(*from);
 
-    Target to = makeFileTarget(target, password);
+    Target to = makeTarget(target, password);
     Engine::Connection& dst = Engine::Access::of(*to.db);
     try {
         to.workspace->BeginTrans();
@@ -184,7 +192,11 @@ void copy(const QString& source, const QString& target, const QString& password,
         } catch (...) {
         }
         to.db->Close();
-        to.discard();
+        try {
+            to.discard();
+        } catch (...) {
+            // The first failure is the one to tell.
+        }
         throw;
     }
 }

@@ -3,6 +3,7 @@
 #include "PasswordVerifier.h"
 #include "PgDialect.h"
 #include "Schema.h"
+#include "SqliteSupport.h"
 #include <libpq-fe.h>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -655,6 +656,16 @@ void PgConnection::createCompany(const QString& uri, const QString& password, co
     for (const QVariantList& row : rows)
         db->execute(insert, row);
     db->commit();
+}
+
+void PgConnection::removeCompany(const QString& uri, const QString& password)
+{
+    std::unique_ptr<PgConnection> db(new PgConnection(connect(uri, password), uri));
+    QStringList tables = QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables();
+    QStringList quoted;
+    for (const QString& table : std::as_const(tables))
+        quoted << Sql::quoteIdentifier(table);
+    db->command(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoted.join(QStringLiteral(", "))).toUtf8());
 }
 
 void PgConnection::startSession()

@@ -31,6 +31,9 @@ public:
     // Makes a new company in an empty database: the schema and the TavrelMeta rows
     // (format, version, the verifier of `companyPassword`), in one transaction.
     static void createCompany(const QString& uri, const QString& password, const QString& companyPassword);
+    // Takes the company's tables out of the database again (a copy that did not complete),
+    // leaving it empty as before. Tables of the database that are not the company's stay.
+    static void removeCompany(const QString& uri, const QString& password);
 
     ~PgConnection() override;
 

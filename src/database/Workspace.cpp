@@ -2,6 +2,8 @@
 #include "Database.h"
 #include "DbError.h"
 #include "PasswordVerifier.h"
+#include "PgEngine.h"
+#include "ServerLogin.h"
 #include "Schema.h"
 #include "SqliteEngine.h"
 #include "TextCollation.h"
@@ -137,6 +139,9 @@ std::vector<std::shared_ptr<Database>> Workspace::openDatabases()
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly,
                                                   const QString& connect)
 {
+    if (PgConnection::isServerName(path))
+        return adopt(PgConnection::open(path, ServerLogin::password(path), passwordOf(connect)), path, nullptr, true,
+                     false);
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw DbError(DbErr::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
@@ -216,10 +221,16 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         throw;
     }
 
-    std::shared_ptr<Database> database(new Database);
-    database->m_conn = std::make_unique<SqliteConnection>(db, path);
-    database->m_db = db;
     Sql::watch(db);
+    return adopt(std::make_unique<SqliteConnection>(db, path), path, db, exclusive, readOnly);
+}
+
+std::shared_ptr<Database> Workspace::adopt(std::unique_ptr<Engine::Connection> conn, const QString& path, sqlite3* file,
+                                           bool exclusive, bool readOnly)
+{
+    std::shared_ptr<Database> database(new Database);
+    database->m_conn = std::move(conn);
+    database->m_db = file;
     database->m_path = path;
     database->m_exclusive = exclusive;
     database->m_readOnly = readOnly;

@@ -4,6 +4,10 @@
 #include <vector>
 
 class Database;
+struct sqlite3;
+namespace Engine {
+class Connection;
+}
 
 // Record-set kinds and options, numbered as the callers know them.
 enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
@@ -25,7 +29,10 @@ public:
                                                       const QString& password);
     ~Workspace();
 
-    // Opens a company database file. `connect` is ";pwd=" + the database password.
+    // Opens a company database: a file, or a database on a server named by its address
+    // (postgresql://user@host:port/dbname), whose user's password is the one typed for it
+    // this run (ServerLogin), if any. `connect` is ";pwd=" + the database password.
+    // A company on a server is always held by this program alone while open.
     // exclusive: no other process can open the file while this one has it (the second
     // gets "database is locked"). A file opened exclusive and readOnly can only hold the
     // read lock: others may still read it, but none can write it. Throws DbError when the
@@ -50,5 +57,7 @@ private:
     std::vector<std::weak_ptr<Database>> m_databases;
     std::weak_ptr<Workspace> m_self;  // handed to each database it opens
     std::vector<std::shared_ptr<Database>> openDatabases();
+    std::shared_ptr<Database> adopt(std::unique_ptr<Engine::Connection> conn, const QString& path, sqlite3* file,
+                                    bool exclusive, bool readOnly);
     friend class Database;
 };

@@ -1,3 +1,5 @@
+#include "Fixtures.h"
+#include "PgTestServer.h"
 #include "TestRegistry.h"
 #include "platform/MessageService.h"
 #include <QApplication>
@@ -27,6 +29,13 @@ int main(int argc, char* argv[])
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, home.filePath(QStringLiteral("system")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The run on a server needs one; without it the whole run is skipped (ctest shows it so).
+    constexpr int kSkipped = 77;
+    if (Fixtures::onServer() && !PgTestServer::available()) {
+        fprintf(stderr, "%s\n", PgTestServer::skipReason());
+        return kSkipped;
+    }
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -3,15 +3,17 @@
 #include "common/Fixtures.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/SettingsStore.h"
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVariant>
 
 namespace MasterdataTest {
-// Copies `source` into `dir` and opens the copy as the company database.
+// Makes a fresh company of `source` (a copy in `dir`, or a database on the test server) and
+// opens it as the company database; returns how it is named.
 inline QString openCompany(const QTemporaryDir& dir, const QString& source = Fixtures::templatePath(),
                            const QString& name = QStringLiteral("company.tvl"))
 {
-    const QString path = Fixtures::copyTo(source, dir, name);
+    const QString path = Fixtures::company(source, dir, name);
     CompanyDatabase::install(CompanyDatabase::open(path));
     return path;
 }
@@ -23,11 +25,12 @@ inline QVariant value(const QString& sql, const QVariantList& params = {})
     return rs->Eof() ? QVariant() : rs->Field(0);
 }
 
-// Runs an INSERT on the open database and returns the new row's key.
+// Runs an INSERT into `table` on the open database and returns the new row's key.
 inline qlonglong insert(const QString& sql, const QVariantList& params = {})
 {
-    CompanyDb->Execute(sql, params);
-    return value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    static const QRegularExpression into(QStringLiteral(R"(INSERT\s+INTO\s+(\[[^\]]+\]|\w+))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return CompanyDb->Insert(sql, params, into.match(sql).captured(1));
 }
 
 inline void clearSettings()
