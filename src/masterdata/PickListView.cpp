@@ -1,8 +1,25 @@
 #include "PickListView.h"
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+namespace {
+// Cells draw no focus frame of their own: the view draws one round the current row.
+class RowFocusDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+}
 
 PickListView::PickListView(QWidget* parent) : QTableView(parent)
 {
@@ -14,6 +31,7 @@ PickListView::PickListView(QWidget* parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new RowFocusDelegate(this));
 
     QHeaderView* rows = verticalHeader();
     rows->hide();
@@ -21,10 +39,12 @@ PickListView::PickListView(QWidget* parent) : QTableView(parent)
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(fontMetrics().height());
 
-    // The headings of a list: left aligned, movable, never marked for the row selected.
+    // The headings of a list: left aligned, movable but for the first, never marked for
+    // the row selected.
     QHeaderView* columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionsMovable(true);
+    columns->setFirstSectionMovable(false);
     columns->setHighlightSections(false);
 }
 
@@ -70,6 +90,28 @@ void PickListView::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitRowHeight();
+}
+
+void PickListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !(hasFocus() || viewport()->hasFocus()))
+        return;
+    QStyleOptionViewItem row;
+    initViewItemOption(&row);
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(row);
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    const QPalette::ColorGroup group = (row.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    frame.backgroundColor =
+        row.palette.color(group, selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+    const QHeaderView* columns = horizontalHeader();
+    frame.rect = style()->visualRect(layoutDirection(), viewport()->rect(),
+                                     QRect(-columns->offset(), rowViewportPosition(current.row()), columns->length(),
+                                           rowHeight(current.row())));
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter);
 }
 
 QModelIndex PickListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

@@ -19,6 +19,8 @@ protected:
     // As in a list: Home and End go to the first and last row, Left and Right scroll sideways.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void changeEvent(QEvent* event) override;
+    // The focus frame goes round the whole current row, as in a list.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Every row as high as the first row's texts need; kept while the list has no row.

@@ -299,6 +299,8 @@ private slots:
             QVERIFY(at(0));
             QTest::keyClick(l, Qt::Key_Down);
             QVERIFY(at(1));
+            if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS"))
+                w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklistkeys.png"));
             QTest::keyClick(l, Qt::Key_PageDown);
             const int page = l->currentIndex().row();
             QVERIFY2(page > 10 && at(page), qPrintable(QString::number(page)));
