@@ -11,6 +11,7 @@
 #include "masterdata/PickListData.h"
 #include "masterdata/PickListModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -19,7 +20,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -127,7 +127,7 @@ void PickWindow(benchmark::State& state)
         pick.PickItems(type, false);
         QApplication::processEvents();
         state.PauseTiming();
-        state.counters["rows"] = double(pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model()->rowCount());
+        state.counters["rows"] = double(pick.findChild<QAbstractItemView*>(QStringLiteral("LstvItems"))->model()->rowCount());
         pick.Unload();
         state.ResumeTiming();
     }
@@ -141,7 +141,7 @@ void SortInvoiceList(benchmark::State& state)
     const int column = int(state.range(0));
     FrmPick pick;
     pick.PickItems(1, false);
-    QAbstractItemModel* model = pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model();
+    QAbstractItemModel* model = pick.findChild<QAbstractItemView*>(QStringLiteral("LstvItems"))->model();
     Qt::SortOrder order = Qt::AscendingOrder;
     for (auto _ : state) {
         model->sort(column, order);
@@ -178,7 +178,7 @@ void SearchKeystroke(benchmark::State& state)
     pick.PickItems(1, false);
     QApplication::processEvents();
     auto* box = pick.findChild<QLineEdit*>(QStringLiteral("TxtSearch"));
-    auto* model = qobject_cast<PickListModel*>(pick.findChild<QTreeView*>(QStringLiteral("LstvItems"))->model());
+    auto* model = qobject_cast<PickListModel*>(pick.findChild<QAbstractItemView*>(QStringLiteral("LstvItems"))->model());
     if (readMs < 0) {
         box->setText(text);
         while (model->searching())

@@ -1,6 +1,7 @@
 #include "FrmPick.h"
 #include "FrmProducts.h"
 #include "PickListModel.h"
+#include "PickListView.h"
 #include "frmCustomers.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -110,27 +110,22 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
 
     m_model = new PickListModel(this);
     connect(m_model, &PickListModel::rowsFound, this, &FrmPick::searchFoundMore);
-    LstvItems = new QTreeView(this);
+    LstvItems = new PickListView(this);
     LstvItems->setObjectName(QStringLiteral("LstvItems"));
     LstvItems->setModel(m_model);
-    LstvItems->setRootIsDecorated(false);
-    LstvItems->setUniformRowHeights(true);
-    LstvItems->setAllColumnsShowFocus(true);
-    LstvItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    LstvItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstvItems->setContextMenuPolicy(Qt::CustomContextMenu);
-    LstvItems->header()->setSectionsClickable(true);
-    LstvItems->header()->setSortIndicatorShown(true);
-    LstvItems->header()->setStretchLastSection(true);
+    LstvItems->horizontalHeader()->setSectionsClickable(true);
+    LstvItems->horizontalHeader()->setSortIndicatorShown(true);
+    LstvItems->horizontalHeader()->setStretchLastSection(true);
     LstvItems->setMinimumSize(Twips::toPixelsX(8400, this), Twips::toPixelsY(4200, this));
-    connect(LstvItems->header(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
-    connect(LstvItems, &QTreeView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row()); });
+    connect(LstvItems->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmPick::ColumnClick);
+    connect(LstvItems, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { takeRow(i.row()); });
     connect(LstvItems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid() && LstvItems->selectionModel()->isRowSelected(i.row()))
                     takeRow(i.row());
             });
-    connect(LstvItems, &QTreeView::doubleClicked, this, [this] { CmdOk_Click(); });
+    connect(LstvItems, &QAbstractItemView::doubleClicked, this, [this] { CmdOk_Click(); });
     connect(LstvItems, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { MnuFile->popup(LstvItems->viewport()->mapToGlobal(pos)); });
 
@@ -344,7 +339,7 @@ void FrmPick::applySort()
     if (m_sort.column >= m_model->columnCount())
         m_sort.column = 0;
     m_model->sort(m_sort.column, m_sort.order);
-    LstvItems->header()->setSortIndicator(m_sort.column, m_sort.order);
+    LstvItems->horizontalHeader()->setSortIndicator(m_sort.column, m_sort.order);
     if (LstvItems->currentIndex().isValid())
         LstvItems->scrollTo(LstvItems->currentIndex());
 }
@@ -392,7 +387,7 @@ void FrmPick::ColumnWidthsSave()
     try {
         if (!m_info.known)
             return;
-        const QHeaderView* header = LstvItems->header();
+        const QHeaderView* header = LstvItems->horizontalHeader();
         const int last = m_model->columnCount() - 1;
         for (int i = 0; i <= last; ++i) {
             // A width still as fitted, or a last column stretched over the rest of the list,
@@ -422,7 +417,7 @@ void FrmPick::ColumnWidthsFit()
     }
     m_fitted.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        int width = LstvItems->header()->sectionSizeHint(c);
+        int width = LstvItems->horizontalHeader()->sectionSizeHint(c);
         for (int r = 0; r < measured; ++r)
             width = qMax(width, LstvItems->sizeHintForIndex(m_model->index(r, c)).width());
         LstvItems->setColumnWidth(c, width);
@@ -466,10 +461,7 @@ void FrmPick::ColumnClick(int column)
 void FrmPick::ChkGrid_Click()
 {
     try {
-        LstvItems->setStyleSheet(
-            ChkGrid->isChecked()
-                ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }")
-                : QString());
+        LstvItems->setGridShown(ChkGrid->isChecked());
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PIC001"));
     }

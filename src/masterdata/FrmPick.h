@@ -10,10 +10,10 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 class QToolBar;
-class QTreeView;
 class QLabel;
 class QLineEdit;
 class PickListModel;
+class PickListView;
 
 // The one browse-and-pick list: invoices (1), payments by customer (3), customers (4),
 // products (5) or payment terms (8). In look-up mode it is shown modally and the caller
@@ -85,7 +85,7 @@ private:
     QToolBar* TbToolBar = nullptr;
     QLineEdit* TxtSearch = nullptr;
     QLabel* LblFound = nullptr;
-    QTreeView* LstvItems = nullptr;
+    PickListView* LstvItems = nullptr;
     PickListModel* m_model = nullptr;
     QCheckBox* ChkGrid = nullptr;
     QPushButton* CmdOk = nullptr;

@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -170,19 +171,39 @@ void PickListModel::applyFilter()
 
     orderRows();
 
+    const std::vector<int> at = viewRowsOf(rowsBefore);
     QModelIndexList after;
     after.reserve(before.size());
-    if (!before.isEmpty()) {
-        std::vector<int> where(size_t(m_table.size()), -1);
-        for (size_t v = 0; v < m_order.size(); ++v)
-            where[size_t(m_order[v])] = int(v);
-        for (int k = 0; k < before.size(); ++k) {
-            const int v = where[size_t(rowsBefore[size_t(k)])];
-            after << (v < 0 ? QModelIndex() : index(v, before[k].column()));
-        }
-    }
+    for (int k = 0; k < before.size(); ++k)
+        after << (at[size_t(k)] < 0 ? QModelIndex() : index(at[size_t(k)], before[k].column()));
     changePersistentIndexList(before, after);
     emit layoutChanged();
+}
+
+std::vector<int> PickListModel::viewRowsOf(const std::vector<int>& rows) const
+{
+    std::vector<int> out(rows.size(), -1);
+    if (rows.empty())
+        return out;
+    // A bit per row marks the few rows wanted: a look at it per row shown is as quick as a
+    // table of every row's place, without writing megabytes of new memory on a keystroke.
+    std::vector<std::uint64_t> wanted((size_t(m_table.size()) + 63) / 64, 0);
+    for (const int r : rows)
+        wanted[size_t(r) / 64] |= std::uint64_t(1) << (r % 64);
+    size_t left = 0;
+    for (const std::uint64_t bits : wanted)
+        left += size_t(std::popcount(bits));
+    for (size_t v = 0; v < m_order.size() && left > 0; ++v) {
+        const int r = m_order[v];
+        if (!((wanted[size_t(r) / 64] >> (r % 64)) & 1))
+            continue;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k] == r)
+                out[k] = int(v);
+        }
+        --left;
+    }
+    return out;
 }
 
 QString PickListModel::text(int viewRow, int column) const

@@ -54,6 +54,8 @@ private:
     // Puts the rows of m_sorted that pass the filter into m_order, keeping the current and
     // selected rows on their records where they stay in view.
     void applyFilter();
+    // The view rows that show the table's `rows` now, -1 for one not shown.
+    std::vector<int> viewRowsOf(const std::vector<int>& rows) const;
     void orderRows();
     // Each row's sort key in a column: numbers and days as they are (empty first), texts
     // as their rank among the column's folded texts.

@@ -131,6 +131,11 @@ void PickListSearch::resize(const Table& table)
 bool PickListSearch::prepareSome(const Table& table, int ms)
 {
     resize(table);
+    // The memory a search marks its rows in, written now rather than on the first keystroke.
+    if (!m_run.active && m_run.found.capacity() < size_t(table.size())) {
+        m_run.found.assign(size_t(table.size()), 0);
+        m_run.found.clear();
+    }
     const QDeadlineTimer deadline(ms);
     for (int c = 0; c < table.columnCount(); ++c) {
         if (deadline.hasExpired())
@@ -176,7 +181,7 @@ std::vector<char> PickListSearch::matches(const Table& table, const QString& nee
 void PickListSearch::begin(const Table& table, const QString& needle)
 {
     resize(table);
-    m_run = Run();
+    end();
     m_run.active = true;
     m_run.needle = needle;
     m_run.wanted = needle.toStdString();
@@ -192,7 +197,15 @@ void PickListSearch::begin(const Table& table, const QString& needle)
     }
 }
 
-void PickListSearch::end() { m_run = Run(); }
+void PickListSearch::end()
+{
+    // The rows found are marked in the same memory again by the next search: new memory for
+    // a million rows would cost a fault per page of it on the keystroke.
+    std::vector<char> found = std::move(m_run.found);
+    found.clear();
+    m_run = Run();
+    m_run.found = std::move(found);
+}
 
 bool PickListSearch::searchSome(const Table& table, int ms)
 {
@@ -267,7 +280,7 @@ void PickListSearch::searchTexts(const Table& t, int column, const QDeadlineTime
     // Then each row, by the text it shows.
     const int rows = t.size();
     while (col.row < rows) {
-        const int to = std::min(rows, col.row + 16 * kStride);
+        const int to = std::min(rows, col.row + kStride);
         for (int r = col.row; r < to; ++r) {
             const int at = t.textAt(r, column);
             if (at >= 0 && col.hit[size_t(at)])
@@ -292,7 +305,7 @@ void PickListSearch::searchDays(const Table& t, int column, const QDeadlineTimer
     }
     const int rows = t.size();
     while (col.row < rows) {
-        const int to = std::min(rows, col.row + 16 * kStride);
+        const int to = std::min(rows, col.row + kStride);
         for (int r = col.row; r < to; ++r) {
             if (!t.isEmpty(r, column) && col.hit[size_t(t.day(r, column) - days.first)])
                 markRow(r);
@@ -313,7 +326,7 @@ void PickListSearch::searchNumbers(const Table& t, int column, const QDeadlineTi
         for (;;) {
             if (searched < block.rows()) {
                 // What is made, a stretch of rows at a time.
-                const int to = std::min(block.rows(), searched + 16 * kStride);
+                const int to = std::min(block.rows(), searched + kStride);
                 blockMatches(block, searched, to);
                 searched = to;
             } else if (!block.made && make) {

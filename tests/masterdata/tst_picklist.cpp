@@ -618,6 +618,56 @@ private slots:
         QCOMPARE(m.rowCount(), found.size());
     }
 
+    // The rows the view holds on to (its current and selected rows, in every column) stay
+    // on their records as a sort or a search reorders the list, and are let go when a
+    // search leaves their record out.
+    void heldRowsStayOnTheirRecords()
+    {
+        using PickListData::Display;
+        Table t({PickListData::Column{QStringLiteral("Name"), false, SortKind::Text, Display::Text},
+                 PickListData::Column{QStringLiteral("Town"), false, SortKind::Text, Display::Text}});
+        const QStringList names{"alpha", "beta", "gamma", "alphabet", "delta", "alpine", "epsilon"};
+        for (int r = 0; r < names.size(); ++r) {
+            const int row = t.addRow(r);
+            t.setText(row, 0, names[r]);
+            t.setText(row, 1, QStringLiteral("Town %1").arg(r));
+        }
+        PickListModel m;
+        m.setContent(std::move(t));
+        QList<QPersistentModelIndex> held;
+        for (int i = 0; i < m.rowCount(); ++i) {
+            for (int c = 0; c < 2; ++c)
+                held << QPersistentModelIndex(m.index(i, c));
+        }
+        // The id each held index shows now, -1 once let go.
+        const auto shown = [&] {
+            QList<qint64> out;
+            for (const QPersistentModelIndex& p : held)
+                out << (p.isValid() ? m.idAt(p.row()) : -1);
+            return out;
+        };
+        QList<qint64> all;
+        for (int r = 0; r < names.size(); ++r)
+            all << r << r;
+        const QList<qint64> alp{0, 0, -1, -1, -1, -1, 3, 3, -1, -1, 5, 5, -1, -1};
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.text(0, 0), QStringLiteral("gamma"));
+        QCOMPARE(shown(), all);
+        m.setFilter(QStringLiteral("alp"));
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(shown(), alp);
+        m.sort(0, Qt::AscendingOrder);
+        QCOMPARE(m.text(0, 0), QStringLiteral("alpha"));
+        QCOMPARE(shown(), alp);
+        m.setFilter(QString());
+        QCOMPARE(m.rowCount(), names.size());
+        QCOMPARE(shown(), alp);
+        for (int k = 0; k < held.size(); ++k) {
+            if (held[k].isValid())
+                QCOMPARE(held[k].column(), k % 2);
+        }
+    }
+
     void unknownTypeHasNothing()
     {
         QVERIFY(!PickListData::typeInfo(2).known);

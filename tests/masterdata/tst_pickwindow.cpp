@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
+#include <QTableView>
 #include <QLabel>
 #include <QtTest>
 #include <functional>
@@ -32,7 +32,7 @@ qlonglong addProduct(const QString& name, const QString& ref, double price)
                   {name, ref, price});
 }
 
-QTreeView* list(FrmPick& w) { return w.findChild<QTreeView*>(QStringLiteral("LstvItems")); }
+QTableView* list(FrmPick& w) { return w.findChild<QTableView*>(QStringLiteral("LstvItems")); }
 
 // One column's texts, top to bottom.
 QStringList column(FrmPick& w, int c = 0)
@@ -70,14 +70,14 @@ void clickRow(FrmPick& w, const QString& firstText)
 {
     const QModelIndex i = rowOf(w, firstText);
     QVERIFY2(i.isValid(), qPrintable(firstText));
-    QTreeView* l = list(w);
+    QTableView* l = list(w);
     l->scrollTo(i);
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(i).center());
 }
 
 void clickHeader(FrmPick& w, int c)
 {
-    QHeaderView* h = list(w)->header();
+    QHeaderView* h = list(w)->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
 }
@@ -272,6 +272,48 @@ private slots:
         });
         QCOMPARE(w.ItemId, returnsRow ? long(clickFirst ? bolt : chain) : -99L);
         QCOMPARE(w.ItemText, picked);
+    }
+
+    // The keys of a list move the selected row, which is the one taken: Home and End go to
+    // the first and last row, Page Down a screen further, Enter picks.
+    void keysMoveTheSelectedRow()
+    {
+        QList<qlonglong> ids;
+        for (int i = 0; i < 80; ++i)
+            ids << addProduct(QStringLiteral("Part %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), i);
+        FrmPick w;
+        lookUp(w, 5, [&] {
+            QTableView* l = list(w);
+            const QStringList rows = column(w);
+            QCOMPARE(rows.size(), 80);
+            // The row selected and taken, and shown.
+            const auto at = [&](int row) {
+                const QModelIndex i = l->model()->index(row, 0);
+                return selectedText(w) == rows[row] && w.ItemText == rows[row] && l->currentIndex().row() == row
+                       && l->viewport()->rect().contains(l->visualRect(i));
+            };
+            l->setFocus();
+            QTest::keyClick(l, Qt::Key_End);
+            QVERIFY(at(79));
+            QTest::keyClick(l, Qt::Key_Home);
+            QVERIFY(at(0));
+            QTest::keyClick(l, Qt::Key_Down);
+            QVERIFY(at(1));
+            if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS"))
+                w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklistkeys.png"));
+            QTest::keyClick(l, Qt::Key_PageDown);
+            const int page = l->currentIndex().row();
+            QVERIFY2(page > 10 && at(page), qPrintable(QString::number(page)));
+            QTest::keyClick(l, Qt::Key_PageUp);
+            QVERIFY(at(1) || at(0));
+            QTest::keyClick(l, Qt::Key_End);
+            QTest::keyClick(l, Qt::Key_Up);
+            QVERIFY(at(78));
+            QTest::keyClick(l, Qt::Key_Return);
+            QVERIFY(!w.isVisible());
+        });
+        QCOMPARE(w.ItemText, QStringLiteral("Part 01"));
+        QCOMPARE(w.ItemId, long(ids[1]));
     }
 
     // The search box: what is typed keeps the rows that contain it in any column (case and
@@ -626,7 +668,7 @@ private slots:
         FrmPick w;
         w.PickItems(type, false);
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTreeView* l = list(w);
+        QTableView* l = list(w);
         const QAbstractItemModel* m = l->model();
         int onScreen = 0;
         while (onScreen < m->rowCount() && l->visualRect(m->index(onScreen, 0)).top() < l->viewport()->height())
@@ -634,7 +676,7 @@ private slots:
         QVERIFY(onScreen > 1 && onScreen < m->rowCount());
         for (int c = 0; c + 1 < m->columnCount(); ++c) {
             const QString what = captions(w)[c];
-            QVERIFY2(l->columnWidth(c) >= l->header()->sectionSizeHint(c), qPrintable(what));
+            QVERIFY2(l->columnWidth(c) >= l->horizontalHeader()->sectionSizeHint(c), qPrintable(what));
             for (int r = 0; r < onScreen; ++r)
                 QVERIFY2(l->columnWidth(c) >= l->sizeHintForIndex(m->index(r, c)).width(),
                          qPrintable(what + QLatin1Char(' ') + m->index(r, c).data().toString()));
@@ -646,6 +688,9 @@ private slots:
         if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS")) {
             w.PickItems(type, false);
             w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklist%1.png").arg(type));
+            w.findChild<QCheckBox*>(QStringLiteral("ChkGrid"))->click();
+            w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/picklist%1grid.png").arg(type));
+            w.findChild<QCheckBox*>(QStringLiteral("ChkGrid"))->click();
             w.close();
         }
     }
@@ -669,7 +714,7 @@ private slots:
         FrmPick again;
         again.PickItems(4, false);
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QTreeView* l = list(again);
+        QTableView* l = list(again);
         QVERIFY(l->columnWidth(0) >= l->sizeHintForIndex(rowOf(again, longName)).width());
         QCOMPARE(l->columnWidth(1), 200);
         again.close();
