@@ -244,7 +244,7 @@ Table paymentTermRows()
 {
     requireDb();
     Table t(typeInfo(8).columns);
-    RowScan scan(*CompanyDb, QStringLiteral("SELECT * FROM PaymentTerms order by paymentterm"));
+    RowScan scan(*CompanyDb, QStringLiteral("SELECT * FROM PaymentTerms order by paymentterm, PtermId"));
     const int idAt = columnOf(scan, "Ptermid"), termAt = columnOf(scan, "PaymentTerm");
     while (scan.next())
         t.setText(t.addRow(scan.integer(idAt)), 0, scan.text(termAt));

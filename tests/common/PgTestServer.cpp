@@ -51,11 +51,15 @@ QStringList PgTestServer::runOn(const QString& database, const QString& sql)
     return values;
 }
 
-PgTestServer::PgTestServer()
+PgTestServer::PgTestServer() : PgTestServer(QString()) {}
+
+PgTestServer::PgTestServer(const QString& templateDatabase)
 {
     static std::atomic<int> counter{0};
     m_database = QStringLiteral("tavrel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    runOn(QString(), QStringLiteral("CREATE DATABASE %1").arg(m_database));
+    runOn(QString(), templateDatabase.isEmpty()
+                         ? QStringLiteral("CREATE DATABASE %1").arg(m_database)
+                         : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_database, templateDatabase));
 }
 
 PgTestServer::~PgTestServer()

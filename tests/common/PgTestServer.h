@@ -13,6 +13,8 @@ public:
     static const char* skipReason();
 
     PgTestServer();
+    // A fresh database made as a copy of `templateDatabase` (which nobody may have open).
+    explicit PgTestServer(const QString& templateDatabase);
     ~PgTestServer();
     PgTestServer(const PgTestServer&) = delete;
     PgTestServer& operator=(const PgTestServer&) = delete;

@@ -78,7 +78,7 @@ private slots:
                            "TotalPayments) VALUES (5, ?, '2026-03-01', 0, 0, 0)"),
             {customer});
         CompanyDb->Execute(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, "
-                                          "taxable) VALUES (?, 'Credit', 1, -2147483647, 0)"),
+                                          "taxable) VALUES (?, 'Credit', 1, -2147483647, false)"),
                            {id});
         InvoicesView->Requery();
         FrmInvoices w;

@@ -252,22 +252,25 @@ private slots:
     void failureRollsBackEverything_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::addColumn<QString>("failing");   // where the disk fills up
-        const QString thirdLine = QStringLiteral("INSERT ON main.[Invoice Details] WHEN NEW.InvoiceLine = 'third'");
-        QTest::newRow("new invoice") << false << thirdLine;
-        QTest::newRow("existing invoice") << true << thirdLine;
-        QTest::newRow("new invoice, next number") << false << QStringLiteral("UPDATE ON main.[Company Details]");
+        QTest::addColumn<QString>("event");   // where the disk fills up
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("when");
+        const QString lines = QStringLiteral("Invoice Details"), third = QStringLiteral("NEW.InvoiceLine = 'third'");
+        QTest::newRow("new invoice") << false << "INSERT" << lines << third;
+        QTest::newRow("existing invoice") << true << "INSERT" << lines << third;
+        QTest::newRow("new invoice, next number") << false << "UPDATE" << "Company Details" << "";
     }
 
     void failureRollsBackEverything()
     {
         QFETCH(bool, existing);
-        QFETCH(QString, failing);
+        QFETCH(QString, event);
+        QFETCH(QString, table);
+        QFETCH(QString, when);
         const long id = existing ? InvoiceWrite(0, header(1001), linesOf({"Kept|1|10|Y"})) : 0;
         const double next = CompanyDetails.NextInvoiceNumber;
         const qlonglong invoices = countOf(QStringLiteral("Invoices"));
-        CompanyDb->Execute(QStringLiteral("CREATE TEMP TRIGGER fail_line BEFORE ") + failing
-                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        Fixtures::refuseWrites(*CompanyDb, event, table, when, QStringLiteral("database or disk is full"));
         msgs->clear();
 
         // The cause reaches the caller, who reports it once; nothing is shown on the way.
@@ -289,7 +292,7 @@ private slots:
         QCOMPARE(countOf(QStringLiteral("[Invoice Details]")), existing ? 1 : 0);
 
         // The next save works as if the failed one had never been tried.
-        CompanyDb->Execute(QStringLiteral("DROP TRIGGER temp.fail_line"));
+        Fixtures::allowWrites(*CompanyDb, table);
         const long again = InvoiceWrite(0, header(2000), linesOf({"third|1|3|N"}));
         QCOMPARE(storedLines(again), QStringList{"third|1|3|N"});
         QCOMPARE(CompanyDetails.NextInvoiceNumber, next + 1);

@@ -347,16 +347,17 @@ private slots:
 
     void failedSaveKeepsTheWindowAndItsEntries_data()
     {
-        QTest::addColumn<QString>("refused");   // the statement that fails
-        QTest::newRow("lines") << QStringLiteral("INSERT ON [Invoice Details]");
-        QTest::newRow("next invoice number") << QStringLiteral("UPDATE ON [Company Details]");
+        QTest::addColumn<QString>("event");   // the statement that fails
+        QTest::addColumn<QString>("table");
+        QTest::newRow("lines") << "INSERT" << "Invoice Details";
+        QTest::newRow("next invoice number") << "UPDATE" << "Company Details";
     }
 
     void failedSaveKeepsTheWindowAndItsEntries()
     {
-        QFETCH(QString, refused);
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE ") + refused
-                           + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QFETCH(QString, event);
+        QFETCH(QString, table);
+        Fixtures::refuseWrites(*CompanyDb, event, table, QString(), QStringLiteral("disk full"));
         FrmInvoices w;
         prepare(w);
         whileShown(
@@ -375,7 +376,7 @@ private slots:
                 QCOMPARE(CompanyDetails.NextInvoiceNumber, 1001.0);
 
                 // Once the cause is gone the same entries save.
-                CompanyDb->Execute(QStringLiteral("DROP TRIGGER refuse"));
+                Fixtures::allowWrites(*CompanyDb, table);
                 action(w, "MnuSave")->trigger();
                 QVERIFY(!action(w, "MnuSave")->isEnabled());
             },
@@ -427,8 +428,8 @@ private slots:
                 if (deletedMeanwhile)
                     CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices"));
                 else
-                    CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [Invoice Details] "
-                                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+                    Fixtures::refuseWrites(*CompanyDb, QStringLiteral("INSERT"), QStringLiteral("Invoice Details"),
+                                           QString(), QStringLiteral("disk full"));
                 msgs->clear();
                 action(w, "MnuSave")->trigger();
                 QCOMPARE(msgs->prompts().size(), 1);

@@ -136,8 +136,8 @@ private slots:
     void failedSaveRollsBackAndLeavesNoTransaction()
     {
         const QString before = value(QStringLiteral("SELECT CompanyName FROM [Company Details]")).toString();
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON [Company Details] "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        Fixtures::refuseWrites(*CompanyDb, QStringLiteral("UPDATE"), QStringLiteral("Company Details"), QString(),
+                               QStringLiteral("refused"));
         CompanyDetails = sampleDetails();
         QVERIFY(!SaveCompanyDetails());
         QCOMPARE(CompanyWorkspace->transactionLevel(), 0);
@@ -149,10 +149,11 @@ private slots:
         QCOMPARE(setting("REPORTS", "TopMargin"), QStringLiteral("<none>"));   // margins come after the row
 
         // The next save is a transaction of its own, not nested in a leftover one.
-        CompanyDb->Execute(QStringLiteral("DROP TRIGGER refuse"));
+        Fixtures::allowWrites(*CompanyDb, QStringLiteral("Company Details"));
         QVERIFY(SaveCompanyDetails());
+        const QString company = CompanyDb->path();
         CompanyDatabase::closeAll();
-        openCompany(*dir, dir->filePath(QStringLiteral("company.tvl")), QStringLiteral("again.tvl"));
+        CompanyDatabase::install(CompanyDatabase::open(company));
         QCOMPARE(value(QStringLiteral("SELECT CompanyName FROM [Company Details]")).toString(),
                  QStringLiteral("O'Neil \"Best\" Ltd"));
     }

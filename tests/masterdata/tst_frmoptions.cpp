@@ -220,6 +220,8 @@ private slots:
     {
         QFETCH(QString, column);
         QFETCH(QVariant, stored);
+        if (Fixtures::onServer() && stored.typeId() == QMetaType::QString)
+            QSKIP("A server keeps no text longer than its column, so no company there holds one.");
         CompanyDb->Execute(QStringLiteral("UPDATE [Company Details] SET %1 = ?").arg(column), {stored});
         FrmOptions w;
         w.show();

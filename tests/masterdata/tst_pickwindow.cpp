@@ -28,7 +28,7 @@ using MasterdataTest::insert;
 
 qlonglong addProduct(const QString& name, const QString& ref, double price)
 {
-    return insert(QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) VALUES (?, ?, ?, 0)"),
+    return insert(QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) VALUES (?, ?, ?, false)"),
                   {name, ref, price});
 }
 

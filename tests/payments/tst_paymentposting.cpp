@@ -338,10 +338,9 @@ private slots:
             CompanyDb->Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ?"), {qlonglong(b)});
         } else {
             // The second row of one posting is refused, as a full disk would.
-            CompanyDb->Execute(QStringLiteral(
-                "CREATE TEMP TRIGGER fail_payment BEFORE INSERT ON main.Payments WHEN EXISTS "
-                "(SELECT 1 FROM main.Payments WHERE PaymentText = NEW.PaymentText) "
-                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+            Fixtures::refuseWrites(*CompanyDb, QStringLiteral("INSERT"), QStringLiteral("Payments"),
+                                   QStringLiteral("EXISTS (SELECT 1 FROM Payments WHERE PaymentText = NEW.PaymentText)"),
+                                   QStringLiteral("database or disk is full"));
         }
 
         long number = 0;

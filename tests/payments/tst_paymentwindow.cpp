@@ -393,8 +393,8 @@ private slots:
         const qlonglong c = addCustomer(QStringLiteral("Fail Ltd"));
         const qlonglong a = addInvoice(c, 1, 50);
         addInvoice(c, 2, 60);
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN NEW.PaymentAmount = 50 "
-                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        Fixtures::refuseWrites(*CompanyDb, QStringLiteral("INSERT"), QStringLiteral("Payments"),
+                               QStringLiteral("NEW.PaymentAmount = 50"), QStringLiteral("disk full"));
         FrmPayments w;
         whileShown(
             w,

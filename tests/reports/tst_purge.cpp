@@ -230,8 +230,8 @@ private slots:
     void failureRollsBack()
     {
         fillMarch();
-        CompanyDb->Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Invoices WHEN old.InvoiceDate = "
-                                          "'2026-03-31' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        Fixtures::refuseWrites(*CompanyDb, QStringLiteral("DELETE"), QStringLiteral("Invoices"),
+                               QStringLiteral("OLD.InvoiceDate = '2026-03-31'"), QStringLiteral("refused"));
         const auto rows = PaidInvoicePurge::PaidInvoices(*CompanyDb, QDate(2026, 3, 1), QDate(2026, 3, 31));
         QCOMPARE(rows.size(), size_t(2));
         QVERIFY_THROWS_EXCEPTION(AppError, PaidInvoicePurge::deleteInvoices(*CompanyWorkspace, *CompanyDb, rows, 1));

@@ -29,11 +29,13 @@ QString customersViewSql()
         "Addresses.ContactName, Addresses.PhoneNumber, Addresses.FaxNumber, Addresses.Email "
         "FROM Customers LEFT JOIN Addresses ON Addresses.AddressID = Customers.BillingAddressId "
         "LEFT JOIN PaymentTerms ON PaymentTerms.PtermId = Customers.Ptermid "
-        "ORDER BY Customers.CustomerName;");
+        "ORDER BY Customers.CustomerName, Customers.CustomerId;");
 }
 
-QString productsViewSql() { return QStringLiteral("SELECT * FROM Products order by ProductName"); }
-QString invoicesViewSql() { return QStringLiteral("SELECT * FROM Invoices order by CustomerId"); }
+// Each order ends with the key, so that equal names and customers come in one order
+// whichever engine sorts them.
+QString productsViewSql() { return QStringLiteral("SELECT * FROM Products order by ProductName, ProductId"); }
+QString invoicesViewSql() { return QStringLiteral("SELECT * FROM Invoices order by CustomerId, InvoiceId"); }
 
 Opened open(const QString& path)
 {
@@ -42,12 +44,14 @@ Opened open(const QString& path)
         o.workspace = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         o.db = o.workspace->OpenDatabase(path, true, false,
                                          QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
-        // Refused now, as a read-only file is, rather than at the first save after work
-        // was typed in.
-        OpenCheck::requireWritableFolder(path);
-        // Found now, before anything is typed into a damaged file or one whose triggers
-        // would run on the first save.
-        OpenCheck::requireSound(*o.db);
+        if (!o.db->onServer()) {
+            // Refused now, as a read-only file is, rather than at the first save after work
+            // was typed in.
+            OpenCheck::requireWritableFolder(path);
+            // Found now, before anything is typed into a damaged file or one whose triggers
+            // would run on the first save.
+            OpenCheck::requireSound(*o.db);
+        }
         o.hasCompanyDetails = CompanyDetailsRead(*o.db, o.details);
     } catch (const DbError& e) {
         throw OpenCheck::explain(e, path);
