@@ -1,6 +1,7 @@
 #include "OpenCheck.h"
 #include "Database.h"
 #include "Layout.h"
+#include "PgEngine.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
 #include <QDir>
@@ -44,6 +45,31 @@ void check(sqlite3* db, const QString& sql, const QString& path)
 }
 
 namespace OpenCheck {
+
+DbError explainServer(const DbError& e, const QString& company)
+{
+    const QString desc = e.description();
+    const auto told = [&](const QString& text) { return DbError(e.number(), text); };
+    // The server's own faults are told in words already, naming the server and database.
+    switch (e.number()) {
+    case DbErr::NotCompanyDatabase:
+        if (desc.contains(QLatin1String("newer version")))
+            return told(QStringLiteral("The company database %1 was made by a newer version of Tavrel. Open it "
+                                       "with that version, or install it here.")
+                            .arg(company));
+        return told(QStringLiteral("The database %1 does not hold a Tavrel company. Choose the database you "
+                                   "copied a company into with Brimlet --copy.")
+                        .arg(company));
+    case DbErr::BadPassword:
+        if (desc == QLatin1String("Not a valid password."))
+            return told(QStringLiteral("The company database %1 was made with another database password than the "
+                                       "one set here. Set that password, or open another company.")
+                            .arg(company));
+        return e;
+    default:
+        return e;
+    }
+}
 
 void requireSound(Database& db)
 {
@@ -112,9 +138,11 @@ QString stillChecking(const QString& path)
 
 DbError explain(const DbError& e, const QString& path)
 {
-    const QString name = nameOf(path);
     const QString desc = e.description();
     const auto told = [&](const QString& text) { return DbError(e.number(), text); };
+    if (PgConnection::isServerName(path))
+        return explainServer(e, PgConnection::displayName(path));
+    const QString name = nameOf(path);
     // Messages this layer already wrote for the user stand as they are.
     if ((desc.contains(name) && desc.contains(QLatin1String("Brimlet"))) || desc == readOnlyFolder(path))
         return e;

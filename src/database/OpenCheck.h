@@ -43,5 +43,9 @@ QString stillChecking(const QString& path);
 // The failure of an open, told so a user understands: the file's name, what is wrong
 // (not a company file, damaged, made by a newer Tavrel, in use, another password) and what
 // to do. The number stays the engine's.
+// For a company on a server, `path` is its address and the server's faults are told as
+// explainServer tells them.
 DbError explain(const DbError& e, const QString& path);
+// The failure of an open of a company on a server (`company`: "dbname on host").
+DbError explainServer(const DbError& e, const QString& company);
 }
