@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
+// The account's name as the system knows it; the environment's only when it knows none.
 QString loginName()
 {
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
+    if (const passwd* account = getpwuid(getuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
 }
 }
 

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 // The control Tab moves to from `w`.
@@ -187,7 +189,7 @@ private slots:
         }
         QCOMPARE(nextTab(previous), d.findChild<QPushButton*>(QStringLiteral("CmdOk")));
         QCOMPARE(d.txtPort->text(), QStringLiteral("5432"));
-        QCOMPARE(d.txtUser->text(), qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME")));
+        QCOMPARE(d.txtUser->text(), QString::fromLocal8Bit(getpwuid(getuid())->pw_name));
         QVERIFY(d.findChild<QPushButton*>(QStringLiteral("CmdOk"))->isDefault());
 
         // No database named: said, and the dialog stays.
