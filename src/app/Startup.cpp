@@ -1,6 +1,7 @@
 #include "Startup.h"
 #include "Registration.h"
 #include "StartOptions.h"
+#include "database/PgEngine.h"
 #include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -46,10 +47,11 @@ protected:
 
 // The arguments after the program's name, as one text. A file named relative to the folder
 // the program was started in is made absolute, since the program then works in its own folder.
+// A company on a server is named by its address, which is taken as it is.
 QString commandLineOf(const QStringList& args, const QString& startFolder)
 {
     const QString text = args.mid(1).join(QLatin1Char(' '));
-    if (text.isEmpty() || text == QLatin1String("-de") || !QDir::isRelativePath(text))
+    if (text.isEmpty() || text == QLatin1String("-de") || !QDir::isRelativePath(text) || PgConnection::isServerName(text))
         return text;
     return QDir::cleanPath(QDir(startFolder).absoluteFilePath(text));
 }

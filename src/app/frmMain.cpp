@@ -7,7 +7,11 @@
 #include "shell/CompanyWindows.h"
 #include "shell/DamagedCompany.h"
 #include "shell/FormParts.h"
+#include "FrmServerOpen.h"
 #include "MainClientArea.h"
+#include "ServerAddress.h"
+#include "database/PgEngine.h"
+#include "database/ServerLogin.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmPick.h"
@@ -42,6 +46,13 @@
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+
+// How the status bar and the recent list show a company: a file by its path, a company on a
+// server by its database and host.
+QString shownName(const QString& path)
+{
+    return PgConnection::isServerName(path) ? PgConnection::displayName(path) : QDir::toNativeSeparators(path);
+}
 }
 
 frmMain::frmMain(const QString& commandLine, QWidget* parent)
@@ -98,6 +109,8 @@ void frmMain::buildMenus()
     m_fileMenu->menuAction()->setObjectName(QStringLiteral("mnufile"));
     add(m_fileMenu, "MnuFileOpen", QStringLiteral("Open Company Database"), QKeySequence(QStringLiteral("Ctrl+O")),
         &frmMain::MnuFileOpen_Click);
+    add(m_fileMenu, "MnuServerOpen", QStringLiteral("Open Company on Server..."),
+        QKeySequence(QStringLiteral("Ctrl+Shift+O")), &frmMain::MnuServerOpen_Click);
     add(m_fileMenu, "MnuNewCompanyDatabase", QStringLiteral("New Company Database"),
         QKeySequence(QStringLiteral("Ctrl+N")), &frmMain::MnuNewCompanyDatabase_Click);
     separator(m_fileMenu, "sep");
@@ -196,7 +209,7 @@ void frmMain::Load()
         PicLogo->move(0, 0);
         MenusEnable(false);
         CheckForDatabase();
-        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(QDir::toNativeSeparators(DatabasePath));
+        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(shownName(DatabasePath));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI002"));
     }
@@ -221,7 +234,8 @@ void frmMain::MenusEnable(bool enabled)
 bool frmMain::IsCompanyDatabaseFile(const QString& path)
 {
     try {
-        return CompanyDatabase::isCompanyDatabaseFile(path);
+        // A company on a server is tried when opened: looking first would cost a connection.
+        return PgConnection::isServerName(path) || CompanyDatabase::isCompanyDatabaseFile(path);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI017"));
         return false;
@@ -257,7 +271,7 @@ bool frmMain::CheckForDatabase()
         if (!DatabasePath.isEmpty())
             result = OpenCompanyDatabase(DatabasePath, false);
     } catch (...) {
-        QString prompt = QStringLiteral("Couldn't open database: ") + DatabasePath
+        QString prompt = QStringLiteral("Couldn't open database: ") + shownName(DatabasePath)
             + QStringLiteral(" for the following reason. \n") + QString::number(currentError().number)
             + QStringLiteral(" : ") + currentError().description;
         ErrorReport(prompt, QString(), 0, QStringLiteral("MAI016"));
@@ -288,12 +302,19 @@ void frmMain::CompanyNameShow()
         setCaptionOpen(m_captionAtStartUp);
 }
 
-bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
+bool frmMain::OpenCompanyDatabase(const QString& named, bool silent)
 {
     FormParts::WaitCursor busy;
     DamagedCompany::reset();
+    const bool onServer = PgConnection::isServerName(named);
+    // A password typed into an address goes to the server's login, and the address is kept
+    // without it: in the recent list, the status bar and any message.
+    const ServerAddress::Parts server = onServer ? ServerAddress::split(named) : ServerAddress::Parts{};
+    if (!server.password.isEmpty())
+        ServerLogin::remember(server.address, server.password);
+    const QString DBPath = onServer ? server.address : named;
     try {
-        if (!System::FileExists(DBPath)) {
+        if (!onServer && !System::FileExists(DBPath)) {
             if (!silent)
                 ErrorReport(QStringLiteral("Can't open database: ") + DBPath);
             // With another company still open, its path stays the open one.
@@ -310,10 +331,15 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
         }
         // Looked at before this program locks the file, so the temporary files of a compaction
         // or repair that was cut off can go.
-        const Maintenance::Leftovers leftovers = CompanyLeftovers::clean(DBPath);
+        const Maintenance::Leftovers leftovers = onServer ? Maintenance::Leftovers{} : CompanyLeftovers::clean(DBPath);
         CompanyDatabase::Opened opened;
         try {
-            opened = CompanyDatabase::open(DBPath);
+            opened = onServer ? openOnServer(DBPath) : CompanyDatabase::open(DBPath);
+            if (!opened.db) {
+                // The user gave up on the server's password.
+                noDatabaseUnlessOpen();
+                return false;
+            }
         } catch (const DbError& e) {
             if (!CompanyLeftovers::backupMayHelp(leftovers, e))
                 throw;
@@ -354,7 +380,7 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
         CompanyDetails = opened.details;
         CompanyDatabase::install(std::move(opened));
         DatabasePath = DBPath;
-        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(QDir::toNativeSeparators(DatabasePath));
+        findChild<QLabel*>(QStringLiteral("STATUS"))->setText(shownName(DatabasePath));
         findChild<QLabel*>(QStringLiteral("HELP"))->setText(QStringLiteral("Press F1 for Help"));
         LogoShow();
         setCaptionOpen(false);
@@ -367,6 +393,31 @@ bool frmMain::OpenCompanyDatabase(const QString& DBPath, bool silent)
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI013"));
         noDatabaseUnlessOpen();
         return false;
+    }
+}
+
+CompanyDatabase::Opened frmMain::openOnServer(const QString& address)
+{
+    PasswordRequest ask;
+    ask.title = QStringLiteral("Open Company on Server");
+    ask.helpContext = FrmServerOpen::kHelpContext;
+    for (;;) {
+        try {
+            return CompanyDatabase::open(address);
+        } catch (const DbError& e) {
+            if (!ServerAddress::wantsPassword(e))
+                throw;
+            // The server's words say whose password it wants, or that the one given was wrong.
+            ask.prompt = e.description();
+            QString password;
+            const bool given = dialogService().askPassword(this, ask, &password);
+            if (!given || password.isEmpty()) {
+                // A wrong password is not kept for the next try.
+                ServerLogin::forget(address);
+                return {};
+            }
+            ServerLogin::remember(address, password);
+        }
     }
 }
 
@@ -413,7 +464,8 @@ void frmMain::SetLastFourDocs()
                 }
                 m_fileMenu->insertAction(before, MnuDB[i]);
             }
-            QString path = QDir::toNativeSeparators(stored.at(i));
+            QString path = PgConnection::isServerName(stored.at(i)) ? PgConnection::withoutPassword(stored.at(i))
+                                                                     : QDir::toNativeSeparators(stored.at(i));
             // An ampersand in a path is text, not a mnemonic.
             MnuDB[i]->setText(QStringLiteral("&") + QString::number(i + 1) + QLatin1Char(' ')
                               + path.replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -443,7 +495,8 @@ QString frmMain::dialogFolder() const
 {
     // Company databases are the user's documents, usually kept together: the program's
     // own folder is no place for them.
-    if (CompanyDb && !DatabasePath.isEmpty())
+    // A company on a server has no folder: the documents then.
+    if (CompanyDb && !DatabasePath.isEmpty() && !PgConnection::isServerName(DatabasePath))
         return QFileInfo(DatabasePath).absolutePath();
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
@@ -461,6 +514,18 @@ void frmMain::MnuFileOpen_Click()
         OpenCompanyDatabase(chosen, false);
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI012"));
+    }
+}
+
+void frmMain::MnuServerOpen_Click()
+{
+    try {
+        FrmServerOpen dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        OpenCompanyDatabase(dialog.address(), false);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI019"));
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/company/CompanyDatabase.h"
 #include "shell/MainWindowBase.h"
 #include <QPixmap>
 #include <QString>
@@ -15,7 +16,8 @@ class frmMain : public MainWindowBase
     Q_OBJECT
 public:
     // commandLine: the program's arguments as one text ("-de" shows the developer menu,
-    // anything else may name a company database to open, by its absolute path).
+    // anything else may name a company database to open, by its absolute path or, for a
+    // company on a server, by its address).
     explicit frmMain(const QString& commandLine, QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -39,6 +41,7 @@ public:
 
 public slots:
     void MnuFileOpen_Click();
+    void MnuServerOpen_Click();
     void MnuNewCompanyDatabase_Click();
     void MnuDB_Click(int index);
     void mnuCompanyDetails_Click();
@@ -66,6 +69,9 @@ private:
     void Load();
     void MenusEnable(bool enabled);
     bool IsCompanyDatabaseFile(const QString& path);
+    // Opens the company at a server's address, asking for the user's password as long as the
+    // server wants one; no database (db null) when the user cancelled that. Throws DbError.
+    CompanyDatabase::Opened openOnServer(const QString& address);
     void setCaptionOpen(bool atStartUp);
     // After a failed open: when no company is open any more, show the no-database state.
     void noDatabaseUnlessOpen();

@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -22,6 +25,44 @@ public:
     QString saveFile(QWidget* owner, const FileDialogRequest& request) override
     {
         return run(owner, request, true);
+    }
+    bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) override
+    {
+        QDialog dialog(owner ? owner : QApplication::activeWindow());
+        dialog.setObjectName(QStringLiteral("PasswordDialog"));
+        dialog.setWindowTitle(request.title);
+        auto* grid = new QGridLayout(&dialog);
+        auto* prompt = new QLabel(request.prompt, &dialog);
+        prompt->setObjectName(QStringLiteral("lblPrompt"));
+        prompt->setWordWrap(true);
+        prompt->setMinimumWidth(prompt->fontMetrics().averageCharWidth() * 50);
+        grid->addWidget(prompt, 0, 0, 1, 2);
+        auto* caption = new QLabel(QStringLiteral("&Password:"), &dialog);
+        auto* box = new QLineEdit(&dialog);
+        box->setObjectName(QStringLiteral("txtPassword"));
+        box->setEchoMode(QLineEdit::Password);
+        box->setAccessibleName(QStringLiteral("Password:"));
+        caption->setBuddy(box);
+        grid->addWidget(caption, 1, 0);
+        grid->addWidget(box, 1, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (request.helpContext > 0) {
+            const long context = request.helpContext;
+            buttons->addButton(QDialogButtonBox::Help);
+            QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [&dialog, context] {
+                HelpService::showContext(AppInfo::exeName() + QStringLiteral(".hlp"), context, &dialog);
+            });
+        }
+        grid->addWidget(buttons, 2, 0, 1, 2);
+        box->setFocus();
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        if (ok)
+            *password = box->text();
+        // The text leaves the box with the dialog; nothing else keeps it.
+        box->clear();
+        return ok;
     }
 
 private:
@@ -170,6 +211,16 @@ QString ScriptedDialogs::openFile(QWidget*, const FileDialogRequest& request)
 QString ScriptedDialogs::saveFile(QWidget*, const FileDialogRequest& request)
 {
     return nextAnswer(*this, request);
+}
+
+bool ScriptedDialogs::askPassword(QWidget*, const PasswordRequest& request, QString* password)
+{
+    passwordRequests.append(request);
+    const QString answer = passwords.isEmpty() ? QString() : passwords.dequeue();
+    if (answer.isEmpty())
+        return false;
+    *password = answer;
+    return true;
 }
 
 QString qtFilterFromPipes(const QString& pipes)

@@ -16,6 +16,15 @@ struct FileDialogRequest
     bool confirmOverwrite = true;
 };
 
+// A password asked of the user (for a server's login): shown as dots, never kept by the
+// dialog once it closes.
+struct PasswordRequest
+{
+    QString title;
+    QString prompt;          // what is asked, and why (a refused password's reason first)
+    long helpContext = 0;
+};
+
 class DialogService
 {
 public:
@@ -23,12 +32,15 @@ public:
     // Returns the chosen path, or an empty string when the user cancelled.
     virtual QString openFile(QWidget* owner, const FileDialogRequest& request) = 0;
     virtual QString saveFile(QWidget* owner, const FileDialogRequest& request) = 0;
+    // True with the password typed, false when the user cancelled.
+    virtual bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) = 0;
 };
 
 DialogService& dialogService();
 void setDialogService(DialogService* service);   // nullptr restores the real dialogs
 
-// Test double: answers from a queue of paths ("" = cancel) and records the requests.
+// Test double: answers from a queue of paths ("" = cancel) and records the requests;
+// passwords likewise from their own queue ("" or none left = cancel).
 class ScriptedDialogs : public DialogService
 {
 public:
@@ -36,8 +48,11 @@ public:
     ~ScriptedDialogs() override;   // restores the real dialogs
     QString openFile(QWidget* owner, const FileDialogRequest& request) override;
     QString saveFile(QWidget* owner, const FileDialogRequest& request) override;
+    bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) override;
     QQueue<QString> answers;
     QList<FileDialogRequest> requests;
+    QQueue<QString> passwords;
+    QList<PasswordRequest> passwordRequests;
 };
 
 // "Data Files (*.tvl)|*.tvl" -> "Data Files (*.tvl)"

@@ -2,12 +2,14 @@
 #include "database/DbError.h"
 #include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
+#include "database/PgEngine.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 std::shared_ptr<Workspace> CompanyWorkspace;
 std::shared_ptr<Database> CompanyDb;
@@ -15,6 +17,26 @@ std::unique_ptr<Recordset> CustomersView;
 std::unique_ptr<Recordset> ProductsView;
 std::unique_ptr<Recordset> InvoicesView;
 QString RecentDatabases[4];
+
+namespace {
+// One spelling of a server's address for comparing two: no password, one scheme, the host in
+// lower case and the usual port written out. An address the URL reader cannot take (several
+// hosts) is compared as written.
+QString serverKey(const QString& uri)
+{
+    const QString plain = PgConnection::withoutPassword(uri);
+    QUrl url(plain, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return plain;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setHost(url.host().toLower());
+    if (url.port() < 0) {
+        const int usual = qEnvironmentVariableIntValue("PGPORT");
+        url.setPort(usual > 0 ? usual : 5432);
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+}
 
 namespace CompanyDatabase {
 
@@ -89,6 +111,9 @@ bool isOpenDatabase(const QString& path)
 {
     if (!CompanyDb || path.isEmpty())
         return false;
+    const bool serverA = PgConnection::isServerName(path), serverB = PgConnection::isServerName(CompanyDb->path());
+    if (serverA || serverB)
+        return serverA && serverB && serverKey(path) == serverKey(CompanyDb->path());
     const QFileInfo a(path), b(CompanyDb->path());
     if (a.exists() && b.exists())
         return a.canonicalFilePath() == b.canonicalFilePath();
@@ -105,8 +130,9 @@ Database& openDb()
 bool isCompanyDatabaseFile(const QString& path)
 {
     // Only a regular file (or a link to one) is opened: a folder, a device or a named pipe
-    // is not a company database, and opening a pipe would wait for a writer for ever.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // is not a company database, and opening a pipe would wait for a writer for ever. A
+    // company on a server is no file.
+    if (path.isEmpty() || PgConnection::isServerName(path) || !QFileInfo(path).isFile())
         return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

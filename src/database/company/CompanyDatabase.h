@@ -41,13 +41,14 @@ Opened open(const QString& path);
 void install(Opened&& opened);
 // Releases the open company database (no database open afterwards).
 void closeAll();
-// True when `path` names the file of the open company database.
+// True when `path` names the file of the open company database, or the same address of
+// the company on a server that is open (the file system is not asked about an address).
 bool isOpenDatabase(const QString& path);
 
 // The open company database; throws DbError(NotOpen) when none is open.
 Database& openDb();
 
-// A readable file whose name ends in "TVL" (any case).
+// A readable file whose name ends in "TVL" (any case); never a server's address.
 bool isCompanyDatabaseFile(const QString& path);
 // The sample database the program opens when there is nothing else: beside the program,
 // or a working copy in the user's data folder when the program's folder is read-only.
