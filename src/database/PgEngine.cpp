@@ -104,7 +104,41 @@ QVariant parseDate(QByteArrayView text)
     return QString::fromUtf8(text);
 }
 
-// The text form of a value for the server, or a null pointer for NULL.
+// The text form of a value for the server; false for NULL.
+bool textOf(const QVariant& v, QByteArray& text)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        text = v.toBool() ? "true" : "false";
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // 17 digits read back as the very same double.
+        text = QByteArray::number(v.toDouble(), 'g', 17);
+        return true;
+    case QMetaType::QDate:
+        text = Value::isoDate(v.toDate()).toLatin1();
+        return v.toDate().isValid();
+    case QMetaType::QDateTime:
+        text = Value::isoDateTime(v.toDateTime()).toLatin1();
+        return v.toDateTime().isValid();
+    case QMetaType::QByteArray:
+        text = "\\x" + v.toByteArray().toHex();
+        return true;
+    case QMetaType::ULongLong:
+        text = v.toULongLong() > qulonglong(std::numeric_limits<qint64>::max())
+                   ? QByteArray::number(v.toDouble(), 'g', 17)
+                   : QByteArray::number(v.toULongLong());
+        return true;
+    default:
+        text = v.toString().toUtf8();
+        return true;
+    }
+}
+
+// The values as parameters of a statement, a null pointer for NULL.
 struct Parameters
 {
     std::vector<QByteArray> texts;
@@ -115,44 +149,38 @@ struct Parameters
         // Reserved, so the pointers to the texts stay valid as more are added.
         texts.reserve(std::size_t(params.size()));
         for (const QVariant& v : params) {
-            bool null = !v.isValid() || v.isNull();
             QByteArray text;
-            if (!null) {
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    text = v.toBool() ? "true" : "false";
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    // 17 digits read back as the very same double.
-                    text = QByteArray::number(v.toDouble(), 'g', 17);
-                    break;
-                case QMetaType::QDate:
-                    null = !v.toDate().isValid();
-                    text = Value::isoDate(v.toDate()).toLatin1();
-                    break;
-                case QMetaType::QDateTime:
-                    null = !v.toDateTime().isValid();
-                    text = Value::isoDateTime(v.toDateTime()).toLatin1();
-                    break;
-                case QMetaType::QByteArray:
-                    text = "\\x" + v.toByteArray().toHex();
-                    break;
-                case QMetaType::ULongLong:
-                    text = v.toULongLong() > qulonglong(std::numeric_limits<qint64>::max())
-                               ? QByteArray::number(v.toDouble(), 'g', 17)
-                               : QByteArray::number(v.toULongLong());
-                    break;
-                default:
-                    text = v.toString().toUtf8();
-                    break;
-                }
-            }
+            const bool null = !textOf(v, text);
             texts.push_back(text);
             values.push_back(null ? nullptr : texts.back().constData());
         }
     }
 };
+
+// One row as COPY's text format reads it: tab between values, \N for NULL, a line feed
+// at the end, and the characters that format gives a meaning to escaped.
+void appendCopyRow(QByteArray& out, const QVariantList& row)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out += '\t';
+        if (!textOf(row.at(i), text)) {
+            out += "\\N";
+            continue;
+        }
+        for (const char c : std::as_const(text)) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c; break;
+            }
+        }
+    }
+    out += '\n';
+}
 
 DbError parameterMismatch(int expected, qsizetype given)
 {
@@ -900,6 +928,58 @@ qlonglong PgConnection::insert(const QString& sql, const QVariantList& params, c
     PQclear(res);
     followGivenKey(pg);
     return id;
+}
+
+void PgConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    QStringList names;
+    for (const QString& column : columns)
+        names << QLatin1Char('[') + column + QLatin1Char(']');
+    // Written as the INSERT it stands for, so that the names take the schema's spelling
+    // and the key is followed afterwards as after any INSERT with keys of its own.
+    const QString insert = PgDialect::translate(
+        QStringLiteral("INSERT INTO [%1] (%2)").arg(table, names.join(QStringLiteral(", "))));
+    const QString copy = QStringLiteral("COPY") + insert.mid(int(qstrlen("INSERT INTO")))
+                         + QStringLiteral(" FROM STDIN");
+    ready();
+    PGresult* started = PQexec(m_conn, copy.toUtf8().constData());
+    if (PQresultStatus(started) != PGRES_COPY_IN)
+        fail(started);
+    PQclear(started);
+
+    // What the server said once the rows have ended (or been cut off with `abort`).
+    const auto finish = [this](const char* abort) {
+        PQputCopyEnd(m_conn, abort);
+        PGresult* res = PQgetResult(m_conn);
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        return res;
+    };
+    constexpr qsizetype kChunk = 256 * 1024;
+    QByteArray buffer;
+    buffer.reserve(kChunk + 4096);
+    QVariantList row;
+    bool sent = true;
+    try {
+        while (sent && next(row)) {
+            appendCopyRow(buffer, row);
+            if (buffer.size() >= kChunk) {
+                sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+                buffer.clear();
+            }
+        }
+        if (sent && !buffer.isEmpty())
+            sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+    } catch (...) {
+        // The rows could not be read: the server drops what it was given.
+        PQclear(finish("the rows to copy could not be read"));
+        throw;
+    }
+    PGresult* res = finish(nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK)
+        fail(res);
+    PQclear(res);
+    followGivenKey(insert);
 }
 
 void PgConnection::followGivenKey(const QString& statement)

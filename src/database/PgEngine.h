@@ -40,6 +40,8 @@ public:
     std::unique_ptr<Engine::Cursor> query(const QString& sql, const QVariantList& params) override;
     long execute(const QString& sql, const QVariantList& params) override;
     qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) override;
+    // Sends the rows with COPY, the server's fast way in: one statement for all of them.
+    void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
 
     void begin() override;
     void commit() override;
