@@ -1,4 +1,5 @@
 #include "OpenCheck.h"
+#include "PgEngine.h"
 #include "Database.h"
 #include "Layout.h"
 #include "Schema.h"
@@ -91,6 +92,9 @@ bool folderWritable(const QString& folder)
 
 void requireWritableFolder(const QString& path, const std::function<bool(const QString& folder)>& canWrite)
 {
+    // A company on a server keeps no journal beside it: there is no folder to write.
+    if (PgConnection::isServerName(path))
+        return;
     if (!canWrite(QFileInfo(path).absolutePath()))
         throw DbError(DbErr::ReadOnly, readOnlyFolder(path));
 }
