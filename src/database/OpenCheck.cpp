@@ -48,6 +48,9 @@ namespace OpenCheck {
 
 void requireSound(Database& db)
 {
+    // The file checks read the file's own pages; a server looks after its database itself.
+    if (db.onServer())
+        return;
     if (checkAtOpen(db))
         db.checkInBackground();
 }

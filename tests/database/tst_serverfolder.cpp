@@ -1,6 +1,11 @@
-// A company on a server is opened for work without looking for a folder to write: its
-// address names no folder, and none need exist where the program runs.
+// A company on a server is opened for work without the checks of a file: its address names
+// no folder to write, and it has no pages of a file to check.
+#include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
+#include "database/Database.h"
+#include "database/PasswordVerifier.h"
+#include "database/PgEngine.h"
+#include "database/Workspace.h"
 #include "database/DbError.h"
 #include "database/OpenCheck.h"
 #include <QtTest>
@@ -30,6 +35,20 @@ private slots:
         QCOMPARE(asked, 0);
         // A file in such a folder is still refused.
         QVERIFY_THROWS_EXCEPTION(DbError, OpenCheck::requireWritableFolder(QStringLiteral("/srv/acme.tvl"), noFolderWritable));
+    }
+
+    // A sound company on a server passes the checks at open, and no check runs beside it.
+    void serverCompanyPassesTheChecksAtOpen()
+    {
+        if (!PgTestServer::available())
+            QSKIP(PgTestServer::skipReason());
+        PgTestServer server;
+        PgConnection::createCompany(server.uri(), QString(), PasswordVerifier::databasePassword());
+        auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+        auto db = ws->OpenDatabase(server.uri(), true, false, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+        OpenCheck::requireSound(*db);
+        QVERIFY(!db->checking());
+        QVERIFY(!db->damaged());
     }
 };
 
