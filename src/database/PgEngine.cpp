@@ -274,7 +274,7 @@ using ConnHolder = std::unique_ptr<pg_conn, ConnFinish>;
 class PgCursor : public Engine::Cursor
 {
 public:
-    PgCursor(PgConnection& owner, PGresult* first) : m_owner(&owner)
+    PgCursor(PgConnection& owner, PGresult* first) : m_owner(&owner), m_inTransaction(owner.m_wasInTransaction)
     {
         const int n = PQnfields(first);
         m_types.reserve(std::size_t(n));
@@ -294,8 +294,14 @@ public:
 
     ~PgCursor() override
     {
-        if (m_owner && m_owner->m_reading == this)
+        if (m_owner && m_owner->m_reading == this) {
+            // Rows nobody will read (a list opened only to be checked or requeried) would
+            // all be sent and thrown away: the server is asked to stop instead. Not inside
+            // a transaction, which a cancelled statement would end in failure.
+            if (!m_inTransaction)
+                cancel();
             drain();
+        }
         PQclear(m_row);
         PQclear(m_pending);
         PQclear(m_failed);
@@ -511,6 +517,15 @@ private:
     }
 
     // Reads and drops whatever the statement still sends, leaving the connection free.
+    void cancel()
+    {
+        if (PGcancel* request = PQgetCancel(m_owner->m_conn)) {
+            char error[256];
+            PQcancel(request, error, int(sizeof error));
+            PQfreeCancel(request);
+        }
+    }
+
     void drain()
     {
         if (!m_owner)
@@ -522,6 +537,7 @@ private:
     }
 
     PgConnection* m_owner;
+    bool m_inTransaction = false;   // sent inside a transaction: never cancelled
     std::vector<Engine::Column> m_columns;
     std::vector<Oid> m_types;
     PGresult* m_row = nullptr;       // the current row as the server sent it

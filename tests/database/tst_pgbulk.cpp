@@ -1,6 +1,7 @@
 // Rows written in bulk into a company on a server (as a copy of a company writes them):
 // every value comes back as it went in, keys given are followed, and a value the server
-// refuses fails the whole transaction with the server's own words.
+// refuses fails the whole transaction with the server's own words. And rows of a query
+// left unread.
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
 #include "database/DbError.h"
@@ -120,6 +121,39 @@ private slots:
         QCOMPARE(m_server->run(QStringLiteral("SELECT string_agg(coalesce(\"InvoiceDate\"::text, 'null'), ',' ORDER BY "
                                               "\"InvoiceId\") FROM \"Invoices\"")),
                  QStringList{QStringLiteral("2024-02-29,1899-12-30,null")});
+    }
+
+    // Rows left unread are stopped or skipped without harm: outside a transaction the next
+    // statement runs as usual, and inside one the transaction still commits everything.
+    void rowsLeftUnreadHarmNothing()
+    {
+        auto db = newCompany();
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 20000; ++i)
+            rows << QVariantList{i, QStringLiteral("product %1").arg(i)};
+        db->begin();
+        db->bulkInsert(QStringLiteral("Products"), {"ProductId", "ProductName"}, rowsOf(rows));
+        db->commit();
+        const QString all = QStringLiteral("SELECT p.ProductId FROM Products p, Products q WHERE q.ProductId < ? "
+                                           "ORDER BY p.ProductName");
+        {
+            auto read = db->query(all, {50});
+            QVERIFY(read->next());
+        }
+        auto count = db->query(QStringLiteral("SELECT count(*) FROM Products"), {});
+        QVERIFY(count->next());
+        QCOMPARE(count->integer(0), 20000);
+        count.reset();
+
+        db->begin();
+        db->execute(QStringLiteral("DELETE FROM Products WHERE ProductId > ?"), {10000});
+        {
+            auto read = db->query(all, {50});
+            QVERIFY(read->next());
+        }
+        db->execute(QStringLiteral("DELETE FROM Products WHERE ProductId > ?"), {5000});
+        db->commit();
+        QCOMPARE(m_server->run(QStringLiteral("SELECT count(*) FROM \"Products\"")), QStringList{QStringLiteral("5000")});
     }
 };
 
