@@ -901,6 +901,24 @@ std::unique_ptr<Engine::Cursor> PgConnection::query(const QString& sql, const QV
     return std::make_unique<PgCursor>(*this, first);
 }
 
+std::unique_ptr<Engine::Cursor> PgConnection::describe(const QString& sql, const QVariantList& params)
+{
+    int expected = 0;
+    const QString pg = PgDialect::translate(sql, &expected);
+    if (expected != params.size())
+        throw parameterMismatch(expected, params.size());
+    ready();
+    // The unnamed statement: replaced by the next one, nothing to free.
+    PGresult* prepared = PQprepare(m_conn, "", pg.toUtf8().constData(), int(params.size()), nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+        fail(prepared);
+    PQclear(prepared);
+    PGresult* described = PQdescribePrepared(m_conn, "");
+    if (PQresultStatus(described) != PGRES_COMMAND_OK)
+        fail(described);
+    return std::make_unique<PgCursor>(*this, described);
+}
+
 long PgConnection::execute(const QString& sql, const QVariantList& params)
 {
     // Each statement of a script on its own; the one with parameters takes the values.

@@ -4,7 +4,10 @@
 // left unread.
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
+#include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Recordset.h"
+#include "database/Workspace.h"
 #include "database/PgEngine.h"
 #include <QtTest>
 #include <bit>
@@ -154,6 +157,29 @@ private slots:
         db->execute(QStringLiteral("DELETE FROM Products WHERE ProductId > ?"), {5000});
         db->commit();
         QCOMPARE(m_server->run(QStringLiteral("SELECT count(*) FROM \"Products\"")), QStringList{QStringLiteral("5000")});
+    }
+
+    // A list whose rows are read later is only checked when opened: the server does not
+    // run the query (here one that fails once run), and a wrong query is still refused.
+    void aDeferredListIsNotRunAtOpening()
+    {
+        m_server = std::make_unique<PgTestServer>();
+        PgConnection::createCompany(m_server->uri(), QString(), kCompanyPassword);
+        auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+        auto db = ws->OpenDatabase(m_server->uri(), true, false, QStringLiteral(";pwd=") + kCompanyPassword);
+        db->Execute(QStringLiteral("INSERT INTO Invoices (InvoiceId, InvoiceNumber) VALUES (?, ?)"), {7, 1001.0});
+        const QString failsWhenRun = QStringLiteral("SELECT InvoiceId, 1 / (InvoiceId - InvoiceId) AS x FROM Invoices");
+
+        auto list = db->OpenRecordset(failsWhenRun, dbOpenDynaset, dbDeferred);
+        QCOMPARE(list->FieldCount(), 2);
+        QVERIFY_THROWS_EXCEPTION(DbError, list->MoveFirst());
+        QVERIFY_THROWS_EXCEPTION(DbError, db->OpenRecordset(QStringLiteral("SELECT Nothing FROM Invoices"), dbOpenDynaset,
+                                                            dbDeferred));
+        auto fine = db->OpenRecordset(QStringLiteral("SELECT InvoiceNumber FROM Invoices WHERE InvoiceId = ?"),
+                                      dbOpenDynaset, dbDeferred, {7});
+        fine->MoveFirst();
+        QCOMPARE(fine->FieldCount(), 1);
+        QCOMPARE(fine->Field(QStringLiteral("InvoiceNumber")).toDouble(), 1001.0);
     }
 };
 
