@@ -57,6 +57,9 @@ public:
 
     // A SELECT (or another statement that returns rows) with its values bound.
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& params) = 0;
+    // The columns the query would give, without its rows: the query is checked as query()
+    // checks it, and the cursor has no rows. For a list whose rows are read later.
+    virtual std::unique_ptr<Cursor> describe(const QString& sql, const QVariantList& params) { return query(sql, params); }
     // A statement that changes rows, or a script of several of which one at most has
     // parameters; returns the rows changed.
     virtual long execute(const QString& sql, const QVariantList& params) = 0;

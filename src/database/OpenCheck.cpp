@@ -1,4 +1,5 @@
 #include "OpenCheck.h"
+#include "PgEngine.h"
 #include "Database.h"
 #include "Layout.h"
 #include "PgEngine.h"
@@ -73,6 +74,9 @@ DbError explainServer(const DbError& e, const QString& company)
 
 void requireSound(Database& db)
 {
+    // The file checks read the file's own pages; a server looks after its database itself.
+    if (db.onServer())
+        return;
     if (checkAtOpen(db))
         db.checkInBackground();
 }
@@ -117,6 +121,9 @@ bool folderWritable(const QString& folder)
 
 void requireWritableFolder(const QString& path, const std::function<bool(const QString& folder)>& canWrite)
 {
+    // A company on a server keeps no journal beside it: there is no folder to write.
+    if (PgConnection::isServerName(path))
+        return;
     if (!canWrite(QFileInfo(path).absolutePath()))
         throw DbError(DbErr::ReadOnly, readOnlyFolder(path));
 }

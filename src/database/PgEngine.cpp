@@ -104,7 +104,41 @@ QVariant parseDate(QByteArrayView text)
     return QString::fromUtf8(text);
 }
 
-// The text form of a value for the server, or a null pointer for NULL.
+// The text form of a value for the server; false for NULL.
+bool textOf(const QVariant& v, QByteArray& text)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        text = v.toBool() ? "true" : "false";
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // 17 digits read back as the very same double.
+        text = QByteArray::number(v.toDouble(), 'g', 17);
+        return true;
+    case QMetaType::QDate:
+        text = Value::isoDate(v.toDate()).toLatin1();
+        return v.toDate().isValid();
+    case QMetaType::QDateTime:
+        text = Value::isoDateTime(v.toDateTime()).toLatin1();
+        return v.toDateTime().isValid();
+    case QMetaType::QByteArray:
+        text = "\\x" + v.toByteArray().toHex();
+        return true;
+    case QMetaType::ULongLong:
+        text = v.toULongLong() > qulonglong(std::numeric_limits<qint64>::max())
+                   ? QByteArray::number(v.toDouble(), 'g', 17)
+                   : QByteArray::number(v.toULongLong());
+        return true;
+    default:
+        text = v.toString().toUtf8();
+        return true;
+    }
+}
+
+// The values as parameters of a statement, a null pointer for NULL.
 struct Parameters
 {
     std::vector<QByteArray> texts;
@@ -115,44 +149,38 @@ struct Parameters
         // Reserved, so the pointers to the texts stay valid as more are added.
         texts.reserve(std::size_t(params.size()));
         for (const QVariant& v : params) {
-            bool null = !v.isValid() || v.isNull();
             QByteArray text;
-            if (!null) {
-                switch (v.typeId()) {
-                case QMetaType::Bool:
-                    text = v.toBool() ? "true" : "false";
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    // 17 digits read back as the very same double.
-                    text = QByteArray::number(v.toDouble(), 'g', 17);
-                    break;
-                case QMetaType::QDate:
-                    null = !v.toDate().isValid();
-                    text = Value::isoDate(v.toDate()).toLatin1();
-                    break;
-                case QMetaType::QDateTime:
-                    null = !v.toDateTime().isValid();
-                    text = Value::isoDateTime(v.toDateTime()).toLatin1();
-                    break;
-                case QMetaType::QByteArray:
-                    text = "\\x" + v.toByteArray().toHex();
-                    break;
-                case QMetaType::ULongLong:
-                    text = v.toULongLong() > qulonglong(std::numeric_limits<qint64>::max())
-                               ? QByteArray::number(v.toDouble(), 'g', 17)
-                               : QByteArray::number(v.toULongLong());
-                    break;
-                default:
-                    text = v.toString().toUtf8();
-                    break;
-                }
-            }
+            const bool null = !textOf(v, text);
             texts.push_back(text);
             values.push_back(null ? nullptr : texts.back().constData());
         }
     }
 };
+
+// One row as COPY's text format reads it: tab between values, \N for NULL, a line feed
+// at the end, and the characters that format gives a meaning to escaped.
+void appendCopyRow(QByteArray& out, const QVariantList& row)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out += '\t';
+        if (!textOf(row.at(i), text)) {
+            out += "\\N";
+            continue;
+        }
+        for (const char c : std::as_const(text)) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c; break;
+            }
+        }
+    }
+    out += '\n';
+}
 
 DbError parameterMismatch(int expected, qsizetype given)
 {
@@ -246,7 +274,7 @@ using ConnHolder = std::unique_ptr<pg_conn, ConnFinish>;
 class PgCursor : public Engine::Cursor
 {
 public:
-    PgCursor(PgConnection& owner, PGresult* first) : m_owner(&owner)
+    PgCursor(PgConnection& owner, PGresult* first) : m_owner(&owner), m_inTransaction(owner.m_wasInTransaction)
     {
         const int n = PQnfields(first);
         m_types.reserve(std::size_t(n));
@@ -266,8 +294,14 @@ public:
 
     ~PgCursor() override
     {
-        if (m_owner && m_owner->m_reading == this)
+        if (m_owner && m_owner->m_reading == this) {
+            // Rows nobody will read (a list opened only to be checked or requeried) would
+            // all be sent and thrown away: the server is asked to stop instead. Not inside
+            // a transaction, which a cancelled statement would end in failure.
+            if (!m_inTransaction)
+                cancel();
             drain();
+        }
         PQclear(m_row);
         PQclear(m_pending);
         PQclear(m_failed);
@@ -483,6 +517,15 @@ private:
     }
 
     // Reads and drops whatever the statement still sends, leaving the connection free.
+    void cancel()
+    {
+        if (PGcancel* request = PQgetCancel(m_owner->m_conn)) {
+            char error[256];
+            PQcancel(request, error, int(sizeof error));
+            PQfreeCancel(request);
+        }
+    }
+
     void drain()
     {
         if (!m_owner)
@@ -494,6 +537,7 @@ private:
     }
 
     PgConnection* m_owner;
+    bool m_inTransaction = false;   // sent inside a transaction: never cancelled
     std::vector<Engine::Column> m_columns;
     std::vector<Oid> m_types;
     PGresult* m_row = nullptr;       // the current row as the server sent it
@@ -857,6 +901,24 @@ std::unique_ptr<Engine::Cursor> PgConnection::query(const QString& sql, const QV
     return std::make_unique<PgCursor>(*this, first);
 }
 
+std::unique_ptr<Engine::Cursor> PgConnection::describe(const QString& sql, const QVariantList& params)
+{
+    int expected = 0;
+    const QString pg = PgDialect::translate(sql, &expected);
+    if (expected != params.size())
+        throw parameterMismatch(expected, params.size());
+    ready();
+    // The unnamed statement: replaced by the next one, nothing to free.
+    PGresult* prepared = PQprepare(m_conn, "", pg.toUtf8().constData(), int(params.size()), nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+        fail(prepared);
+    PQclear(prepared);
+    PGresult* described = PQdescribePrepared(m_conn, "");
+    if (PQresultStatus(described) != PGRES_COMMAND_OK)
+        fail(described);
+    return std::make_unique<PgCursor>(*this, described);
+}
+
 long PgConnection::execute(const QString& sql, const QVariantList& params)
 {
     // Each statement of a script on its own; the one with parameters takes the values.
@@ -900,6 +962,58 @@ qlonglong PgConnection::insert(const QString& sql, const QVariantList& params, c
     PQclear(res);
     followGivenKey(pg);
     return id;
+}
+
+void PgConnection::bulkInsert(const QString& table, const QStringList& columns, const RowSource& next)
+{
+    QStringList names;
+    for (const QString& column : columns)
+        names << QLatin1Char('[') + column + QLatin1Char(']');
+    // Written as the INSERT it stands for, so that the names take the schema's spelling
+    // and the key is followed afterwards as after any INSERT with keys of its own.
+    const QString insert = PgDialect::translate(
+        QStringLiteral("INSERT INTO [%1] (%2)").arg(table, names.join(QStringLiteral(", "))));
+    const QString copy = QStringLiteral("COPY") + insert.mid(int(qstrlen("INSERT INTO")))
+                         + QStringLiteral(" FROM STDIN");
+    ready();
+    PGresult* started = PQexec(m_conn, copy.toUtf8().constData());
+    if (PQresultStatus(started) != PGRES_COPY_IN)
+        fail(started);
+    PQclear(started);
+
+    // What the server said once the rows have ended (or been cut off with `abort`).
+    const auto finish = [this](const char* abort) {
+        PQputCopyEnd(m_conn, abort);
+        PGresult* res = PQgetResult(m_conn);
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        return res;
+    };
+    constexpr qsizetype kChunk = 256 * 1024;
+    QByteArray buffer;
+    buffer.reserve(kChunk + 4096);
+    QVariantList row;
+    bool sent = true;
+    try {
+        while (sent && next(row)) {
+            appendCopyRow(buffer, row);
+            if (buffer.size() >= kChunk) {
+                sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+                buffer.clear();
+            }
+        }
+        if (sent && !buffer.isEmpty())
+            sent = PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) == 1;
+    } catch (...) {
+        // The rows could not be read: the server drops what it was given.
+        PQclear(finish("the rows to copy could not be read"));
+        throw;
+    }
+    PGresult* res = finish(nullptr);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK)
+        fail(res);
+    PQclear(res);
+    followGivenKey(insert);
 }
 
 void PgConnection::followGivenKey(const QString& statement)

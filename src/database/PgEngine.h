@@ -38,8 +38,12 @@ public:
     ~PgConnection() override;
 
     std::unique_ptr<Engine::Cursor> query(const QString& sql, const QVariantList& params) override;
+    // Prepared and described only: the server does not run the query.
+    std::unique_ptr<Engine::Cursor> describe(const QString& sql, const QVariantList& params) override;
     long execute(const QString& sql, const QVariantList& params) override;
     qlonglong insert(const QString& sql, const QVariantList& params, const QString& table) override;
+    // Sends the rows with COPY, the server's fast way in: one statement for all of them.
+    void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) override;
 
     void begin() override;
     void commit() override;

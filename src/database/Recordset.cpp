@@ -291,9 +291,11 @@ struct Recordset::Impl
         values.clear();
         rows = fetched = pos = 0;
 
-        std::unique_ptr<Engine::Cursor> stmt = h.query(sql, params);
+        // A deferred set needs the columns only: a server is not made to run the query.
+        const bool later = deferred && !forward;
+        std::unique_ptr<Engine::Cursor> stmt = later ? h.describe(sql, params) : h.query(sql, params);
         describe(h, *stmt);
-        if (deferred && !forward) {
+        if (later) {
             loaded = false;
             return;
         }

@@ -5,6 +5,7 @@
 #include "database/Maintenance.h"
 #include "database/Workspace.h"
 #include "database/PasswordVerifier.h"
+#include "database/PgEngine.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include <QFileInfo>
@@ -33,7 +34,9 @@ int report(const QString& path, QTextStream& out, QTextStream& err)
     try {
         auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
         auto db = DatabaseTasks::OpenForReport(*workspace, path);
-        lines = DatabaseTasks::ReportLines(*db, path, QFileInfo(path).size());
+        // A server company's size comes from the server, in the lines themselves.
+        const qint64 size = PgConnection::isServerName(path) ? 0 : QFileInfo(path).size();
+        lines = DatabaseTasks::ReportLines(*db, path, size);
         db->Close();
     } catch (const AppError& e) {
         err << errorText(e) << Qt::endl;
@@ -52,7 +55,7 @@ int report(const QString& path, QTextStream& out, QTextStream& err)
 // A file is named by its full path, as the window names it; a server by its address.
 QString companyName(const QString& name)
 {
-    return name.contains(QLatin1String("://")) ? name : QFileInfo(name).absoluteFilePath();
+    return PgConnection::isServerName(name) ? name : QFileInfo(name).absoluteFilePath();
 }
 
 int copy(const QString& source, const QString& target, QTextStream& out, QTextStream& err)
@@ -154,6 +157,10 @@ QString usage()
                           "  --help          print this text\n"
                           "  --version       print the version\n"
                           "\n"
+                          "FILE may also be a company on a server (postgresql://user@host:port/dbname):\n"
+                          "--compact has the server tidy its tables, --report lists each table's rows and\n"
+                          "size, and --repair changes nothing: the server's own tools repair it.\n"
+                          "\n"
                           "The options work without a window and end with status 0 when the work was\n"
                           "done, 1 when it failed and 2 when the command line was wrong.\n")
         .arg(name);
@@ -179,6 +186,14 @@ int run(const Request& request, QTextStream& out, QTextStream& err)
     case Action::Compact:
     case Action::Repair:
     case Action::Report: {
+        // A server company has no file beside which anything is left, nor a length.
+        if (PgConnection::isServerName(request.file)) {
+            if (request.action == Action::Compact)
+                return tell(DatabaseTasks::Compact(request.file, 0), out, err);
+            if (request.action == Action::Repair)
+                return tell(DatabaseTasks::Repair(request.file), out, err);
+            return report(request.file, out, err);
+        }
         // Messages name the file as the window does: by its full path.
         // A missing or unreadable file gets the engine's own message, as in the window.
         const QFileInfo info(request.file);

@@ -5,6 +5,8 @@
 #include "database/Maintenance.h"
 #include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
+#include "database/PgEngine.h"
+#include "database/ServerMaintenance.h"
 #include "database/Workspace.h"
 #include "platform/AppError.h"
 #include "platform/Formats.h"
@@ -42,6 +44,35 @@ QString tableLines(const QList<Maintenance::TableCount>& tables)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+std::shared_ptr<Database> openServerCompany(Workspace& workspace, const QString& uri)
+{
+    try {
+        return workspace.OpenDatabase(uri, false, false, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+    } catch (const DbError& e) {
+        throw OpenCheck::explain(e, uri);
+    }
+}
+
+// The server tidies its own tables; the sizes before and after show what it gave back.
+DatabaseTasks::Outcome compactOnServer(const QString& uri)
+{
+    const QString name = DatabaseTasks::shownName(uri);
+    qint64 before = 0, after = 0;
+    try {
+        auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
+        auto db = openServerCompany(*workspace, uri);
+        before = ServerMaintenance::databaseSize(*db);
+        ServerMaintenance::compact(*db);
+        after = ServerMaintenance::databaseSize(*db);
+        db->Close();
+    } catch (const AppError& e) {
+        return {false, name + QStringLiteral(" was not compacted."), DatabaseTasks::errorText(e)};
+    }
+    return {true, name + QStringLiteral(" Compacted."),
+            name + QStringLiteral(" Compacted.") + QLatin1Char('\r') + QStringLiteral("Old Size: ")
+                + DatabaseTasks::GroupedNumber(before) + QStringLiteral(" New Size: ") + DatabaseTasks::GroupedNumber(after)};
+}
 }
 
 namespace DatabaseTasks {
@@ -53,16 +84,23 @@ QString errorText(const AppError& e, const char* between)
 
 QString compactingText(const QString& path)
 {
-    return QStringLiteral("Compacting ") + GetBasename(path) + QStringLiteral(" ...");
+    return QStringLiteral("Compacting ") + shownName(path) + QStringLiteral(" ...");
 }
 
 QString repairingText(const QString& path)
 {
-    return QStringLiteral("Repairing ") + GetBasename(path) + QStringLiteral(" ...");
+    return QStringLiteral("Repairing ") + shownName(path) + QStringLiteral(" ...");
+}
+
+QString shownName(const QString& path)
+{
+    return PgConnection::isServerName(path) ? PgConnection::displayName(path) : GetBasename(path);
 }
 
 Outcome Compact(const QString& path, qint64 oldSize)
 {
+    if (PgConnection::isServerName(path))
+        return compactOnServer(path);
     const QString base = GetBasename(path);
     const QString backupName = path + QStringLiteral("--");
     try {
@@ -79,6 +117,17 @@ Outcome Compact(const QString& path, qint64 oldSize)
 
 Outcome Repair(const QString& path)
 {
+    if (PgConnection::isServerName(path)) {
+        // Nothing is opened or changed: a server keeps its database whole with its own tools.
+        const QString name = shownName(path);
+        return {false, name + QStringLiteral(" was not repaired."),
+                PgConnection::withoutPassword(path)
+                    + QStringLiteral(" is a company on a PostgreSQL server. A server database is repaired by the "
+                                     "server's own tools (ask its administrator), not by Brimlet; nothing was "
+                                     "changed. To keep a copy of the company in a file, copy it out with "
+                                     "Brimlet --copy %1 FILE.tvl")
+                          .arg(PgConnection::withoutPassword(path))};
+    }
     const QString base = GetBasename(path);
     Maintenance::RepairResult result;
     try {
@@ -113,6 +162,8 @@ std::shared_ptr<Database> OpenForReport(Workspace& workspace, const QString& pat
     // Not exclusive, so the report can be made while the file is only being read
     // elsewhere. A file marked read-only is opened for reading, which is all the report
     // needs.
+    if (PgConnection::isServerName(path))
+        return openServerCompany(workspace, path);
     constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const QFileInfo info(path);
     const bool readOnly = info.isFile() && !(info.permissions() & anyWrite);
@@ -128,11 +179,20 @@ std::shared_ptr<Database> OpenForReport(Workspace& workspace, const QString& pat
 QStringList ReportLines(Database& db, const QString& path, qint64 size)
 {
     QStringList lines;
+    const bool server = db.onServer();
     lines << QStringLiteral("DATABASE REPORT")
-          << path + QStringLiteral(" as at: ") + Formats::longDate(QDate::currentDate());
+          << (server ? PgConnection::withoutPassword(path) : path) + QStringLiteral(" as at: ")
+                 + Formats::longDate(QDate::currentDate());
     // An unreadable property comes back with an empty value and still gets its line.
     for (const auto& [name, value] : db.Properties())
         lines << name + QStringLiteral(" = ") + value;
+    if (server) {
+        // A server has no file to measure: it is asked for the sizes, each table's too.
+        for (const ServerMaintenance::TableSize& t : ServerMaintenance::tableSizes(db))
+            lines << QStringLiteral("Table %1 = %2 rows, %3 bytes")
+                         .arg(t.table, QLocale().toString(t.rows), QLocale().toString(t.bytes));
+        size = ServerMaintenance::databaseSize(db);
+    }
     lines << QStringLiteral("Size = ") + GroupedNumber(size) << QString() << QStringLiteral("END OF REPORT");
     return lines;
 }

@@ -23,19 +23,25 @@ struct Outcome
 // An error as Brimlet shows it: its number, `between`, and its description.
 QString errorText(const AppError& e, const char* between = " ");
 
+// How the company is named in the status panel: the file's name, or "dbname on host".
+QString shownName(const QString& path);
+
 // The status panel's text while the work runs.
 QString compactingText(const QString& path);
 QString repairingText(const QString& path);
 
-// Compacts the file; `oldSize` is its length before, for the message.
+// Compacts the file; `oldSize` is its length before, for the message. A server company
+// (`path` a server address) has its tables tidied by the server instead.
 Outcome Compact(const QString& path, qint64 oldSize);
-// Checks the file and rebuilds it when it is damaged.
+// Checks the file and rebuilds it when it is damaged. A server company is not touched: the
+// outcome fails and says why.
 Outcome Repair(const QString& path);
 
 // Opens the file for the report, not exclusively, and read-only when the file is marked so.
 // Throws AppError.
 std::shared_ptr<Database> OpenForReport(Workspace& workspace, const QString& path);
-// The report's lines: heading, every property, the size and the closing line.
+// The report's lines: heading, every property, the size and the closing line. For a server
+// company each table's rows and size come before the size, which is the database's.
 QStringList ReportLines(Database& db, const QString& path, qint64 size);
 // Writes the lines to `reportFile` in one step (a failure leaves the old report whole).
 // Throws AppError.

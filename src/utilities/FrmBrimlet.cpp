@@ -5,6 +5,7 @@
 #include "database/DbError.h"
 #include "database/Maintenance.h"
 #include "database/OpenCheck.h"
+#include "database/PgEngine.h"
 #include "database/Workspace.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
@@ -20,7 +21,9 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QScreen>
@@ -89,6 +92,18 @@ FrmBrimlet::FrmBrimlet(QWidget* parent) : QMainWindow(parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
+    // A company on a server has no file to pick: its address is typed here instead.
+    auto* row = new QHBoxLayout(client);
+    auto* serverLabel = new QLabel(QStringLiteral("&Server address"), client);
+    serverLabel->setObjectName(QStringLiteral("lblServer"));
+    txtServer = new QLineEdit(client);
+    txtServer->setObjectName(QStringLiteral("txtServer"));
+    txtServer->setAccessibleName(QStringLiteral("Server address"));
+    txtServer->setPlaceholderText(QStringLiteral("postgresql://user@host:port/dbname"));
+    serverLabel->setBuddy(txtServer);
+    row->addWidget(serverLabel);
+    row->addWidget(txtServer, 1);
+    connect(txtServer, &QLineEdit::returnPressed, this, [this] { ServerSelect(txtServer->text().trimmed()); });
 
     buildMenus();
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
@@ -126,8 +141,14 @@ void FrmBrimlet::Load()
 {
     DatabasePath = SettingsStore::GetSetting(kStartUp, kDbPath);
     FormatToolBar(TbToolBar);
+    // After the buttons, in reading order.
+    if (QWidget* last = TbToolBar->widgetForAction(TbToolBar->findChild<QAction*>(QStringLiteral("CLOSE"))))
+        setTabOrder(last, txtServer);
     FormatStatusBar(statusBar());
-    if (FileExists(DatabasePath)) {
+    if (isServer(DatabasePath)) {
+        txtServer->setText(DatabasePath);
+        panel("SIZE")->setText(QStringLiteral("0"));
+    } else if (FileExists(DatabasePath)) {
         showSize(FileLength(DatabasePath));
     } else {
         DatabasePath.clear();
@@ -140,7 +161,7 @@ void FrmBrimlet::Load()
     placeWindow();
     // The file remembered from the last run may have been left mid-way by a compaction or
     // repair that was cut off.
-    if (!DatabasePath.isEmpty())
+    if (!DatabasePath.isEmpty() && !isServer(DatabasePath))
         LeftoversTell();
 }
 
@@ -275,7 +296,15 @@ void FrmBrimlet::Initialize()
             a->setEnabled(selected);
     mnuOpen->setEnabled(true);
 
-    if (FileExists(DatabasePath)) {
+    if (isServer(DatabasePath)) {
+        // No file to measure; the report gives the server's sizes.
+        DatabaseSize = 0;
+        panel("SIZE")->setText(QStringLiteral("0"));
+        QLabel* name = panel("NAME");
+        name->setText(PgConnection::displayName(DatabasePath));
+        name->setToolTip(PgConnection::withoutPassword(DatabasePath));
+        FormTitle();
+    } else if (FileExists(DatabasePath)) {
         DatabaseSize = FileLength(DatabasePath);
         QLabel* name = panel("NAME");
         if (DatabaseSize <= 0) {
@@ -297,7 +326,7 @@ void FrmBrimlet::Initialize()
 void FrmBrimlet::FormTitle()
 {
     setWindowTitle(QStringLiteral("Database Utilities - ")
-                   + (DatabasePath.isEmpty() ? QStringLiteral("(No Database)") : DatabasePath));
+                   + (DatabasePath.isEmpty() ? QStringLiteral("(No Database)") : isServer(DatabasePath) ? PgConnection::withoutPassword(DatabasePath) : DatabasePath));
 }
 
 void FrmBrimlet::SysMessage(const QString& text) { panel("STATUS")->setText(text); }
@@ -306,10 +335,28 @@ void FrmBrimlet::DatabaseSet(const QString& path)
 {
     DatabasePath = path;
     Initialize();
-    SettingsStore::SaveSetting(kStartUp, kDbPath, DatabasePath);
+    // A password typed into an address is kept for this run only.
+    SettingsStore::SaveSetting(kStartUp, kDbPath, isServer(path) ? PgConnection::withoutPassword(path) : path);
     FormTitle();
-    LeftoversTell();
+    if (!isServer(path)) {
+        txtServer->clear();
+        LeftoversTell();
+    }
 }
+
+bool FrmBrimlet::ServerSelect(const QString& address)
+{
+    if (!isServer(address)) {
+        PlainMessage(QStringLiteral("'%1' is not a server address. A company on a server is named like "
+                                    "postgresql://user@host:port/dbname.")
+                         .arg(address));
+        return false;
+    }
+    DatabaseSet(address);
+    return true;
+}
+
+bool FrmBrimlet::isServer(const QString& name) { return PgConnection::isServerName(name); }
 
 bool FrmBrimlet::DatabaseSelect()
 {
@@ -335,6 +382,8 @@ bool FrmBrimlet::DatabaseSelect()
 
 void FrmBrimlet::LeftoversTell()
 {
+    if (isServer(DatabasePath))
+        return;
     const QString said = Maintenance::describeLeftovers(Maintenance::CleanLeftovers(DatabasePath), DatabasePath);
     if (!said.isEmpty())
         UserInfo(said);

@@ -7,6 +7,7 @@
 class Database;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QStatusBar;
 class QToolBar;
 class Workspace;
@@ -14,7 +15,7 @@ namespace DatabaseTasks {
 struct Outcome;
 }
 
-// Brimlet's one window: picks a company database file and compacts it, repairs it or
+// Brimlet's one window: picks a company database file (or a server address) and compacts it, repairs it or
 // writes a report of its properties. Remembers the last file between runs.
 class FrmBrimlet : public QMainWindow
 {
@@ -45,6 +46,10 @@ public:
     // Removes what an interrupted compaction or repair left beside the selected file and
     // tells the user, with any backup copy kept and its date.
     void LeftoversTell();
+    // Makes the company at a server address (typed in the window's field) the selected
+    // one; anything else is refused with a message and the selection stays.
+    bool ServerSelect(const QString& address);
+    static bool isServer(const QString& name);
 
     void Initialize();
     void FormTitle();
@@ -82,4 +87,5 @@ private:
     QAction* mnuRepair = nullptr;
     QAction* mnuCompact = nullptr;
     QAction* mnuReport = nullptr;
+    QLineEdit* txtServer = nullptr;
 };

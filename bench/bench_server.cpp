@@ -1,0 +1,454 @@
+// A company on a PostgreSQL server, each figure next to a bare libpq baseline from the same
+// run: Brimlet's copy of the large company to the server next to a bare COPY FROM STDIN of
+// the same rows; opening the server company as Tavrel does; the invoice list filled next to
+// a bare binary COPY TO of the same rows and columns; a new invoice of 50 lines saved next
+// to a bare transaction of the same statements. The server comes from the PG* variables
+// (run it under `pg_virtualenv -t`); the company file from TAVREL_LARGE_DB.
+#include "LargeDb.h"
+#include "database/CompanyCopy.h"
+#include "database/Database.h"
+#include "database/PasswordVerifier.h"
+#include "database/PgDialect.h"
+#include "database/RowScan.h"
+#include "database/Schema.h"
+#include "database/company/CompanyDatabase.h"
+#include "invoicing/InvoiceCalculation.h"
+#include "invoicing/InvoiceStore.h"
+#include "masterdata/CompanyDetails.h"
+#include "masterdata/PickListData.h"
+#include "platform/AppError.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+QString g_path;          // the company file
+QString g_company;       // the server database holding its copy, once made
+int g_databases = 0;
+
+QString env(const char* name, const char* fallback = "")
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+}
+
+// The address of a database of the server the PG* variables name (its password comes
+// from PGPASSWORD or ~/.pgpass, as libpq finds it).
+QString uriOf(const QString& database)
+{
+    QString uri = QStringLiteral("postgresql://");
+    if (!env("PGUSER").isEmpty())
+        uri += QString::fromLatin1(QUrl::toPercentEncoding(env("PGUSER"))) + QLatin1Char('@');
+    uri += QString::fromLatin1(QUrl::toPercentEncoding(env("PGHOST", "localhost")));
+    if (!env("PGPORT").isEmpty())
+        uri += QLatin1Char(':') + env("PGPORT");
+    return uri + QLatin1Char('/') + database;
+}
+
+PGconn* connectTo(const QString& database)
+{
+    PGconn* c = PQconnectdb(uriOf(database).toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK)
+        std::fprintf(stderr, "bench_server: %s\n", PQerrorMessage(c));
+    return c;
+}
+
+bool exec(PGconn* c, const QString& sql)
+{
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN
+                    || status == PGRES_COPY_OUT;
+    if (!ok)
+        std::fprintf(stderr, "bench_server: %s", PQresultErrorMessage(r));
+    PQclear(r);
+    return ok;
+}
+
+// A new empty database of the server.
+QString newDatabase()
+{
+    const QString name = QStringLiteral("tavrel_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_databases);
+    PGconn* c = connectTo(QStringLiteral("postgres"));
+        exec(c, QStringLiteral("CREATE DATABASE ") + name);
+    PQfinish(c);
+    return name;
+}
+
+void dropDatabase(const QString& name)
+{
+    PGconn* c = connectTo(QStringLiteral("postgres"));
+    exec(c, QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+    PQfinish(c);
+}
+
+QStringList companyTables() { return QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables(); }
+
+// The server company the reading and saving benchmarks work on: the large company copied once.
+bool ensureCompany(benchmark::State& state)
+{
+    if (!g_company.isEmpty())
+        return true;
+    const QString name = newDatabase();
+    try {
+        CompanyCopy::copy(g_path, uriOf(name), PasswordVerifier::databasePassword());
+    } catch (const AppError& e) {
+        state.SkipWithError(e.description().toStdString().c_str());
+        return false;
+    }
+    g_company = name;
+    return true;
+}
+
+void openCompany()
+{
+    if (!CompanyDb)
+        CompanyDatabase::install(CompanyDatabase::open(uriOf(g_company)));
+}
+
+// (1) Brimlet --copy: every row into an empty server database, then checked against the file.
+void CopyToServer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = newDatabase();
+        state.ResumeTiming();
+        try {
+            CompanyCopy::copy(g_path, uriOf(name), PasswordVerifier::databasePassword());
+        } catch (const AppError& e) {
+            state.SkipWithError(e.description().toStdString().c_str());
+        }
+        state.PauseTiming();
+        dropDatabase(name);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CopyToServer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same rows read bare from the file and sent with COPY FROM STDIN in one
+// transaction into the company's tables, made beforehand (not timed).
+void BareCopyFromStdin(benchmark::State& state)
+{
+    sqlite3* file = LargeDb::openBare(state, g_path);
+    if (!file)
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = newDatabase();
+        PGconn* c = connectTo(name);
+        exec(c, PgDialect::schema());
+        state.ResumeTiming();
+        exec(c, QStringLiteral("BEGIN"));
+        long long rows = 0;
+        for (const QString& table : companyTables()) {
+            const QStringList columns = PgDialect::columns(table);
+            QStringList quoted;
+            for (const QString& col : columns)
+                quoted << PgDialect::quote(col);
+            exec(c, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(PgDialect::quote(table), quoted.join(QLatin1Char(','))));
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(file, QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), table).toUtf8().constData(),
+                               -1, &stmt, nullptr);
+            QByteArray buf;
+            char number[32];
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                for (int i = 0; i < columns.size(); ++i) {
+                    if (i)
+                        buf += '\t';
+                    switch (sqlite3_column_type(stmt, i)) {
+                    case SQLITE_NULL: buf += "\\N"; break;
+                    case SQLITE_INTEGER:
+                        buf += QByteArray::number(qlonglong(sqlite3_column_int64(stmt, i)));
+                        break;
+                    case SQLITE_FLOAT:
+                        std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(stmt, i));
+                        buf += number;
+                        break;
+                    default: {
+                        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                        const int n = sqlite3_column_bytes(stmt, i);
+                        for (int k = 0; k < n; ++k) {
+                            const char ch = t[k];
+                            if (ch == '\\' || ch == '\t' || ch == '\n' || ch == '\r') {
+                                buf += '\\';
+                                buf += ch == '\t' ? 't' : ch == '\n' ? 'n' : ch == '\r' ? 'r' : '\\';
+                            } else {
+                                buf += ch;
+                            }
+                        }
+                    }
+                    }
+                }
+                buf += '\n';
+                if (buf.size() > 256 * 1024) {
+                    PQputCopyData(c, buf.constData(), int(buf.size()));
+                    buf.clear();
+                }
+            }
+            sqlite3_finalize(stmt);
+            PQputCopyData(c, buf.constData(), int(buf.size()));
+            PQputCopyEnd(c, nullptr);
+            while (PGresult* r = PQgetResult(c)) {
+                if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                    state.SkipWithError(PQresultErrorMessage(r));
+                PQclear(r);
+            }
+        }
+        exec(c, QStringLiteral("COMMIT"));
+        state.counters["rows"] = double(rows);
+        state.PauseTiming();
+        PQfinish(c);
+        dropDatabase(name);
+        state.ResumeTiming();
+    }
+    sqlite3_close(file);
+}
+BENCHMARK(BareCopyFromStdin)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// (2) Opening the server company as Tavrel does: the connection, the password check, the
+// company details and the kept lists.
+void OpenServerCompany(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    CompanyDatabase::closeAll();
+    for (auto _ : state) {
+        CompanyDatabase::install(CompanyDatabase::open(uriOf(g_company)));
+        state.PauseTiming();
+        CompanyDatabase::closeAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenServerCompany)->Unit(benchmark::kMillisecond);
+
+// Baseline for the open: a bare libpq connection and one query.
+void BareConnect(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    for (auto _ : state) {
+        PGconn* c = connectTo(g_company);
+        exec(c, QStringLiteral("SELECT 1"));
+        PQfinish(c);
+    }
+}
+BENCHMARK(BareConnect)->Unit(benchmark::kMillisecond);
+
+// (3) The invoice list's rows, as the pick list fills it (customers, then every invoice).
+void InvoiceListRows(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    openCompany();
+    for (auto _ : state) {
+        const auto rows = PickListData::rows(1);
+        state.counters["rows"] = double(rows.size());
+    }
+}
+BENCHMARK(InvoiceListRows)->Unit(benchmark::kMillisecond);
+
+// The invoice list's query alone through the engine's row reader.
+void InvoiceListScan(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    openCompany();
+    for (auto _ : state) {
+        RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
+                                                "TotalPayments FROM Invoices"));
+        long long rows = 0;
+        double sum = 0;
+        qint64 day = 0;
+        while (scan.next()) {
+            ++rows;
+            sum += double(scan.integer(0) + scan.integer(1)) + scan.number(2) + scan.number(4) + scan.number(5);
+            scan.day(3, day);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["rows"] = double(rows);
+    }
+}
+BENCHMARK(InvoiceListScan)->Unit(benchmark::kMillisecond);
+
+// Walks a binary COPY's rows, touching every field: what a reader of them must do at least.
+long long binaryCopyRows(PGconn* c, const QString& select, long long& bytes)
+{
+    long long rows = 0;
+    exec(c, QStringLiteral("COPY (%1) TO STDOUT (FORMAT binary)").arg(select));
+    char* data = nullptr;
+    int n;
+    bool header = true;
+    while ((n = PQgetCopyData(c, &data, 0)) > 0) {
+        const char* p = data;
+        const char* end = data + n;
+        if (header) {
+            p += 19;   // signature, flags, extension length
+            header = false;
+        }
+        while (p + 2 <= end) {
+            const qint16 fields = qint16((quint8(p[0]) << 8) | quint8(p[1]));
+            p += 2;
+            if (fields < 0)
+                break;
+            ++rows;
+            for (int f = 0; f < fields && p + 4 <= end; ++f) {
+                qint32 len;
+                std::memcpy(&len, p, 4);
+                len = qFromBigEndian(len);
+                p += 4;
+                if (len > 0) {
+                    bytes += quint8(p[0]) + len;
+                    p += len;
+                }
+            }
+        }
+        PQfreemem(data);
+    }
+    while (PGresult* r = PQgetResult(c))
+        PQclear(r);
+    return rows;
+}
+
+// Baseline: the same rows and columns (customers, then invoices) by a bare binary COPY TO.
+void BareInvoiceListCopy(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    PGconn* c = connectTo(g_company);
+    const QString customers = PgDialect::translate(QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
+    const QString invoices = PgDialect::translate(QStringLiteral(
+        "SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, TotalPayments FROM Invoices"));
+    for (auto _ : state) {
+        long long bytes = 0;
+        binaryCopyRows(c, customers, bytes);
+        const long long rows = binaryCopyRows(c, invoices, bytes);
+        benchmark::DoNotOptimize(bytes);
+        state.counters["rows"] = double(rows);
+    }
+    PQfinish(c);
+}
+BENCHMARK(BareInvoiceListCopy)->Unit(benchmark::kMillisecond);
+
+std::vector<GridLine> gridOf(int count)
+{
+    std::vector<GridLine> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("Consulting, day %1 of the O'Neill project").arg(i + 1),
+                        i % 5 == 0 ? QString() : QString::number(i % 7 + 1), QStringLiteral("1,234.50"),
+                        i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
+    return rows;
+}
+
+InvoiceHeaderInput headerOf(const std::vector<GridLine>& rows)
+{
+    const GridTotals totals = TotalsCompute(rows, 5, 10);
+    InvoiceHeaderInput h;
+    h.CustomerId = 1;
+    h.InvoiceDate = QDate(2026, 3, 1);
+    h.Discount = 5;
+    h.TaxRate = 10;
+    h.SubTotal = totals.SubTotal;
+    h.TaxTotal = totals.TaxTotal;
+    return h;
+}
+
+// (4) A new invoice of 50 lines saved as the invoice window saves it.
+void SaveInvoiceOf50Lines(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    openCompany();
+    if (!CompanyDetailsRead(*CompanyDb, CompanyDetails)) {
+        state.SkipWithError("no company details");
+        return;
+    }
+    const std::vector<GridLine> rows = gridOf(50);
+    InvoiceHeaderInput h = headerOf(rows);
+    const std::vector<InvoiceLineInput> lines = LinesParse(rows);
+    for (auto _ : state) {
+        h.InvoiceNumber = CompanyDetails.NextInvoiceNumber;
+        benchmark::DoNotOptimize(InvoiceWrite(0, h, lines));
+    }
+}
+BENCHMARK(SaveInvoiceOf50Lines)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same statements in a bare libpq transaction, each value a parameter.
+void BareSaveInvoiceOf50Lines(benchmark::State& state)
+{
+    if (!ensureCompany(state))
+        return;
+    CompanyDatabase::closeAll();   // the company is held by one program at a time
+    PGconn* c = connectTo(g_company);
+    const std::vector<GridLine> rows = gridOf(50);
+    const InvoiceHeaderInput h = headerOf(rows);
+    const std::vector<InvoiceLineInput> lines = LinesParse(rows);
+    const QByteArray next = PgDialect::translate(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?")).toUtf8();
+    const QByteArray head = PgDialect::translate(QStringLiteral(
+        "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, SubTotal, TaxTotal, "
+        "GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING InvoiceId")).toUtf8();
+    const QByteArray line = PgDialect::translate(QStringLiteral(
+        "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)")).toUtf8();
+    const auto run = [&](const QByteArray& sql, const std::vector<QByteArray>& values) {
+        std::vector<const char*> p;
+        for (const QByteArray& v : values)
+            p.push_back(v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecParams(c, sql.constData(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+        QByteArray first = PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            state.SkipWithError(PQresultErrorMessage(r));
+        PQclear(r);
+        return first;
+    };
+    const auto num = [](double d) { return QByteArray::number(d, 'g', 17); };
+    double number = 9000000;
+    for (auto _ : state) {
+        exec(c, QStringLiteral("BEGIN"));
+        run(next, {num(++number + 1)});
+        const QByteArray id = run(head, {num(number), "1", "2026-03-01", num(h.Discount), num(h.TaxRate),
+                                         num(h.SubTotal), num(h.TaxTotal), num(h.SubTotal + h.TaxTotal)});
+        for (const InvoiceLineInput& l : lines)
+            run(line, {id, l.text.toUtf8(), l.quantity ? num(*l.quantity) : QByteArray(), num(l.unitPrice),
+                       l.taxable ? "true" : "false"});
+        exec(c, QStringLiteral("COMMIT"));
+    }
+    PQfinish(c);
+}
+BENCHMARK(BareSaveInvoiceOf50Lines)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("PGHOST")) {
+        std::fprintf(stderr, "bench_server: no server given (PGHOST is not set); run it under `pg_virtualenv -t`.\n");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Saving an invoice also stores the company details' settings: keep those away from
+    // the user's own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QApplication app(argc, argv);
+    g_path = LargeDb::pathOrComplain("bench_server");
+    if (g_path.isEmpty())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CompanyDatabase::closeAll();
+    if (!g_company.isEmpty())
+        dropDatabase(g_company);
+    return 0;
+}

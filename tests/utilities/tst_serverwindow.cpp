@@ -1,0 +1,162 @@
+// Brimlet's window on a company on a server: its address typed in the window, then the
+// same three buttons as for a file.
+#include "UtilityFixture.h"
+#include "common/Fixtures.h"
+#include "common/PgTestServer.h"
+#include "common/TestRegistry.h"
+#include "database/CompanyCopy.h"
+#include "database/PgEngine.h"
+#include "platform/AppInfo.h"
+#include "platform/Formats.h"
+#include "platform/MessageService.h"
+#include "platform/SettingsStore.h"
+#include "utilities/FrmBrimlet.h"
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace UtilityFixture;
+
+namespace {
+bool enabled(const FrmBrimlet& w, const char* name)
+{
+    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
+    return a && a->isEnabled();
+}
+
+QString panel(const FrmBrimlet& w, const char* key)
+{
+    QLabel* l = w.findChild<QLabel*>(QString::fromLatin1(key));
+    return l ? l->text() : QStringLiteral("<missing>");
+}
+
+void trigger(FrmBrimlet& w, const char* name)
+{
+    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY2(a && a->isEnabled(), name);
+    a->trigger();
+}
+
+// Types the text in the address field and presses Enter, as a user does.
+void typeAddress(FrmBrimlet& w, const QString& text)
+{
+    auto* field = w.findChild<QLineEdit*>(QStringLiteral("txtServer"));
+    QVERIFY(field);
+    field->clear();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QList<CompanyCopy::TableSum> sumsOf(const QString& uri)
+{
+    auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+    auto db = ws->OpenDatabase(uri, false, false, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+    return CompanyCopy::sums(*db);
+}
+}
+
+class TestServerWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScopedScriptedMessages> m_msgs;
+
+private slots:
+    void initTestCase() { AppInfo::setDescription(QStringLiteral("Brimlet Database Utilities")); }
+
+    void init()
+    {
+        try {
+            SettingsStore::DeleteSetting(QStringLiteral("StartUp"));
+        } catch (...) {
+        }
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_msgs = std::make_unique<ScopedScriptedMessages>();
+    }
+
+    void cleanup()
+    {
+        m_msgs.reset();
+        m_dir.reset();
+    }
+
+    // Something that is not an address is refused with a message; nothing is selected.
+    void notAnAddressIsRefused()
+    {
+        FrmBrimlet w;
+        auto* field = w.findChild<QLineEdit*>(QStringLiteral("txtServer"));
+        QVERIFY(field);
+        QCOMPARE(field->accessibleName(), QStringLiteral("Server address"));
+
+        typeAddress(w, QStringLiteral("db1/acme"));
+
+        QCOMPARE(m_msgs->shown.size(), 1);
+        QVERIFY2(m_msgs->last().prompt.contains(QLatin1String("'db1/acme' is not a server address")),
+                 qPrintable(m_msgs->last().prompt));
+        QVERIFY(w.DatabasePath.isEmpty());
+        QVERIFY(!enabled(w, "REPORT"));
+    }
+
+    // A typed address selects the server company and is remembered; report, compact and
+    // repair then work on it as the command line does.
+    void reportCompactAndRepairAnAddress()
+    {
+        if (!PgTestServer::available())
+            QSKIP(PgTestServer::skipReason());
+        PgTestServer server;
+        CompanyCopy::copy(Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")),
+                          server.uri(), PasswordVerifier::databasePassword());
+        const auto before = sumsOf(server.uri());
+        const QString display = PgConnection::displayName(server.uri());
+        QStringList opened;
+        FrmBrimlet w;
+        w.openReport = [&opened](const QString& file) { opened << file; };
+
+        typeAddress(w, server.uri());
+
+        QVERIFY2(m_msgs->shown.isEmpty(), qPrintable(m_msgs->prompts().join(QLatin1Char('\n'))));
+        QCOMPARE(w.DatabasePath, server.uri());
+        QCOMPARE(SettingsStore::GetSetting(QStringLiteral("StartUp"), QStringLiteral("DBPath")), server.uri());
+        QCOMPARE(panel(w, "NAME"), display);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Database Utilities - ") + server.uri());
+        for (const char* key : {"REPORT", "COMPACT", "REPAIR"})
+            QVERIFY2(enabled(w, key), key);
+
+        trigger(w, "REPORT");
+        QVERIFY2(m_msgs->shown.isEmpty(), qPrintable(m_msgs->prompts().join(QLatin1Char('\n'))));
+        QCOMPARE(opened, QStringList{FrmBrimlet::ReportPath()});
+        const QStringList lines = QString::fromUtf8(fileBytes(opened.first())).split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(1), server.uri() + QStringLiteral(" as at: ") + Formats::longDate(QDate::currentDate()));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^Table Invoices = [\\d,.\\s]+ rows, [\\d,.\\s]+ bytes$")))
+                         .size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+
+        trigger(w, "COMPACT");
+        QCOMPARE(m_msgs->shown.size(), 1);
+        QVERIFY2(m_msgs->last().prompt.startsWith(display + QStringLiteral(" Compacted.\rOld Size: ")),
+                 qPrintable(m_msgs->last().prompt));
+        QCOMPARE(m_msgs->last().icon, Msg::Icon::Information);
+        QCOMPARE(panel(w, "STATUS"), display + QStringLiteral(" Compacted."));
+
+        trigger(w, "REPAIR");
+        QCOMPARE(m_msgs->shown.size(), 2);
+        QVERIFY2(m_msgs->last().prompt.contains(QLatin1String("repaired by the server's own tools")),
+                 qPrintable(m_msgs->last().prompt));
+        QCOMPARE(panel(w, "STATUS"), display + QStringLiteral(" was not repaired."));
+        QCOMPARE(sumsOf(server.uri()), before);
+
+        // The next run starts with the same company, and looks for nothing beside it.
+        FrmBrimlet again;
+        QCOMPARE(again.DatabasePath, server.uri());
+        QCOMPARE(m_msgs->shown.size(), 2);
+    }
+};
+
+TAVREL_TEST(TestServerWindow)
+#include "tst_serverwindow.moc"
