@@ -1,10 +1,13 @@
 #pragma once
 // Helpers for the Brimlet tests: looking at company database files from outside the engine,
 // damaging them, and holding them from a second process.
+#include "database/CompanyCopy.h"
 #include "database/Database.h"
 #include "database/PasswordVerifier.h"
+#include "database/PgEngine.h"
 #include "database/Schema.h"
 #include "database/Workspace.h"
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +21,44 @@
 #include <sqlite3.h>
 
 namespace UtilityFixture {
+
+// What Brimlet run as a program did: its exit status (-1 when it did not end normally)
+// and what it printed.
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Brimlet as a cron job starts it: no display, its own settings under `dir`, in `dir`.
+inline Run runBrimlet(const QString& dir, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(dir).filePath(QStringLiteral("config")));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimlet")), args);
+    Run r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.status = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Every table's rows and checksum of the company `name` (a file or a server address).
+inline QList<CompanyCopy::TableSum> sumsOf(const QString& name)
+{
+    auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+    auto db = ws->OpenDatabase(name, false, !PgConnection::isServerName(name),
+                               QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+    return CompanyCopy::sums(*db);
+}
 
 inline QByteArray fileBytes(const QString& path)
 {

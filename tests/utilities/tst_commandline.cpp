@@ -18,13 +18,6 @@
 using namespace UtilityFixture;
 
 namespace {
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 QString grouped(qint64 n) { return QLocale().toString(n); }
 }
 
@@ -36,25 +29,7 @@ class TestCommandLine : public QObject
 
     QString sampleCopy() { return Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")); }
 
-    // The program as a cron job starts it: no display, its own settings, in the file's folder.
-    Run brimlet(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir->path());
-        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimlet")), args);
-        Run r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    Run brimlet(const QStringList& args) { return runBrimlet(m_dir->path(), args); }
 
 private slots:
     void init()
@@ -184,11 +159,6 @@ private slots:
 
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains(QLatin1String("Invoices: ")), qPrintable(r.err));
-        const auto sumsOf = [](const QString& file) {
-            auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
-            auto db = ws->OpenDatabase(file, false, true, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
-            return CompanyCopy::sums(*db);
-        };
         const QList<CompanyCopy::TableSum> original = sumsOf(path);
         QCOMPARE(sumsOf(target), original);
         QVERIFY(original.size() > 5);

@@ -19,21 +19,6 @@
 using namespace UtilityFixture;
 
 namespace {
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-QList<CompanyCopy::TableSum> sumsOf(const QString& company)
-{
-    auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
-    auto db = ws->OpenDatabase(company, false, !PgConnection::isServerName(company),
-                               QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
-    return CompanyCopy::sums(*db);
-}
-
 // The company's tables as the server lists them, with their rows: what a refused or failed
 // copy must leave as it was.
 QStringList serverTables(const PgTestServer& server)
@@ -51,25 +36,7 @@ class TestServerBrimlet : public QObject
 
     QString sampleCopy() { return Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")); }
 
-    // The program as a cron job starts it: no display, its own settings, in a folder of its own.
-    Run brimlet(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir->path());
-        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Brimlet")), args);
-        Run r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    Run brimlet(const QStringList& args) { return runBrimlet(m_dir->path(), args); }
 
     // A server company holding the sample company's rows.
     void fill(const PgTestServer& server)

@@ -51,12 +51,6 @@ void typeAddress(FrmBrimlet& w, const QString& text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
-QList<CompanyCopy::TableSum> sumsOf(const QString& uri)
-{
-    auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
-    auto db = ws->OpenDatabase(uri, false, false, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
-    return CompanyCopy::sums(*db);
-}
 }
 
 class TestServerWindow : public QObject
