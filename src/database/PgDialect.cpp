@@ -2,6 +2,7 @@
 #include "Schema.h"
 #include "Value.h"
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
@@ -293,6 +294,60 @@ struct Piece
 // SQLite's NOCASE folds A to Z only, and so does lower() under the "C" collation.
 QString foldedAscii(const QString& operand) { return QStringLiteral("lower(%1 COLLATE \"C\")").arg(operand); }
 
+// 1 when the table's column can hold no NULL, 0 when it can, -1 when the table has no such column.
+int neverNull(const TableDef& table, const QString& column)
+{
+    for (const ColumnDef& col : table.columns) {
+        if (fold(col.name) != fold(column))
+            continue;
+        return col.name == table.key || col.rest.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive)
+                       || col.rest.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)
+                   ? 1
+                   : 0;
+    }
+    return -1;
+}
+
+// SQLite sorts NULL before every value, the server after. What an ORDER BY term (its
+// significant tokens) gets added so that its NULLs go where the file puts them; nothing
+// for a column that never holds one, so that the server may still read it in index order.
+QString nullsPlacing(const QList<Token>& toks, QList<qsizetype> term, const Model& m, const QSet<QString>& tablesNamed)
+{
+    const auto wordAt = [&](qsizetype k, const char* word) { return k >= 0 && k < term.size() && isWord(toks.at(term.at(k)), word); };
+    if (wordAt(term.size() - 2, "NULLS"))
+        return QString();
+    const bool descending = wordAt(term.size() - 1, "DESC");
+    if (descending || wordAt(term.size() - 1, "ASC"))
+        term.removeLast();
+    const auto isName = [&](qsizetype k) {
+        const Kind kind = toks.at(term.at(k)).kind;
+        return kind == Kind::Word || kind == Kind::Quoted || kind == Kind::Bracket;
+    };
+    bool known = false;
+    if (term.size() == 3 && isName(0) && isPunct(toks.at(term.at(1)), ".") && isName(2)) {
+        if (const TableDef* table = m.table(identifier(toks.at(term.at(0)))))
+            known = neverNull(*table, identifier(toks.at(term.at(2)))) == 1;
+        else
+            term.remove(0, 2);   // an alias of a table: the column is looked up as if bare
+    }
+    if (term.size() == 1 && isName(0)) {
+        const QString column = identifier(toks.at(term.at(0)));
+        for (const TableDef& table : m.tables) {
+            if (!tablesNamed.contains(fold(table.name)))
+                continue;
+            const int never = neverNull(table, column);
+            if (never == 0) {
+                known = false;
+                break;
+            }
+            known = known || never == 1;
+        }
+    }
+    if (known)
+        return QString();
+    return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+}
+
 }
 
 QString quote(const QString& name)
@@ -318,6 +373,7 @@ QString translate(const QString& sql, int* paramCount)
     QList<bool> typeOfCast(toks.size(), false);
     QList<bool> aliasAt(toks.size(), false);
     QHash<QString, QString> aliases;
+    QSet<QString> tablesNamed;
     {
         QList<bool> castParen;
         qsizetype prev = -1;
@@ -325,6 +381,8 @@ QString translate(const QString& sql, int* paramCount)
             const Token& t = toks.at(i);
             if (insignificant(t))
                 continue;
+            if ((t.kind == Kind::Word || t.kind == Kind::Quoted || t.kind == Kind::Bracket) && m.table(identifier(t)))
+                tablesNamed.insert(fold(identifier(t)));
             if (isPunct(t, "(")) {
                 castParen << (prev >= 0 && isWord(toks.at(prev), "CAST"));
             } else if (isPunct(t, ")")) {
@@ -395,8 +453,42 @@ QString translate(const QString& sql, int* paramCount)
         return start;
     };
 
+    // The ORDER BY being read: the parentheses it stands in (-1 for none), where its BY
+    // is, and the significant tokens of its term so far.
+    qsizetype orderDepth = -1, orderBy = -1;
+    QList<qsizetype> term;
+    const auto endTerm = [&]() {
+        if (orderDepth >= 0 && !term.isEmpty()) {
+            const QString placing = nullsPlacing(toks, term, m, tablesNamed);
+            if (!placing.isEmpty())
+                out.insert(lastSignificant(out.size() - 1) + 1, Piece{placing, false, false});
+        }
+        term.clear();
+    };
+
     for (qsizetype i = 0; i < toks.size(); ++i) {
         const Token& t = toks.at(i);
+        if (orderDepth >= 0 && !insignificant(t)) {
+            const bool atItsDepth = closers.size() == orderDepth;
+            const bool endsClause = atItsDepth
+                                    && (isPunct(t, ")") || isPunct(t, ";") || isWord(t, "LIMIT") || isWord(t, "OFFSET")
+                                        || isWord(t, "FOR"));
+            if (endsClause || (atItsDepth && isPunct(t, ","))) {
+                endTerm();
+                if (endsClause)
+                    orderDepth = -1;
+            } else if (i > orderBy) {
+                term << i;
+            }
+        }
+        if (isWord(t, "ORDER")) {
+            const qsizetype j = nextSignificant(i);
+            if (j >= 0 && isWord(toks.at(j), "BY")) {
+                endTerm();
+                orderDepth = closers.size();
+                orderBy = j;
+            }
+        }
         switch (t.kind) {
         case Kind::Space:
         case Kind::Comment:
@@ -488,6 +580,7 @@ QString translate(const QString& sql, int* paramCount)
             break;
         }
     }
+    endTerm();
     if (paramCount)
         *paramCount = highest;
     QString result;
@@ -582,9 +675,11 @@ QString schema()
             for (const QString& part : index.parts) {
                 const QString translated = translate(part);
                 // An expression (a folded text) is written in parentheses of its own.
+                // NULLs first, as ORDER BY places them, so that an ordered read may use it.
                 parts << (translated.startsWith(QLatin1Char('"')) && !translated.contains(QLatin1Char('('))
                               ? translated
-                              : QLatin1Char('(') + translated + QLatin1Char(')'));
+                              : QLatin1Char('(') + translated + QLatin1Char(')'))
+                             + QStringLiteral(" NULLS FIRST");
             }
             statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4);")
                               .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quote(index.name),

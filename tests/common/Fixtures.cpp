@@ -6,6 +6,7 @@
 #include "database/PasswordVerifier.h"
 #include "platform/AppError.h"
 #include "platform/ProgramFolder.h"
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,12 @@ QString company(const QString& source, const QTemporaryDir& dir, const QString& 
     if (file.isEmpty() || !onServer())
         return file;
     // Kept to the end of the run: a test may still hold the company when its own end comes.
-    static std::vector<std::unique_ptr<PgTestServer>> databases;
+    // They go with the application, while libpq's TLS library is still there to connect.
+    using Kept = std::vector<std::unique_ptr<PgTestServer>>;
+    static Kept* const databases = [] {
+        qAddPostRoutine([] { databases->clear(); });
+        return new Kept;
+    }();
     // Each fixture file is copied to the server once; every company of it is then a quick
     // copy of that database made by the server.
     static QHash<QString, QString> copied;
@@ -51,10 +57,10 @@ QString company(const QString& source, const QTemporaryDir& dir, const QString& 
             return QString();
         }
         copied.insert(key, original->database());
-        databases.push_back(std::move(original));
+        databases->push_back(std::move(original));
     }
-    databases.push_back(std::make_unique<PgTestServer>(copied.value(key)));
-    return databases.back()->uri();
+    databases->push_back(std::make_unique<PgTestServer>(copied.value(key)));
+    return databases->back()->uri();
 }
 
 namespace {

@@ -46,7 +46,7 @@ private slots:
             << 1;
         QTest::newRow("an alias keeps its spelling, also where it is used")
             << "SELECT sum(PaymentAmount) AS PaymentsTotal FROM Payments ORDER BY paymentstotal"
-            << R"(SELECT sum("PaymentAmount") AS "PaymentsTotal" FROM "Payments" ORDER BY "PaymentsTotal")" << 0;
+            << R"(SELECT sum("PaymentAmount") AS "PaymentsTotal" FROM "Payments" ORDER BY "PaymentsTotal" NULLS FIRST)" << 0;
         QTest::newRow("an alias spelled like a column keeps its own spelling")
             << "SELECT CustomerName AS customername FROM Customers WHERE customername = ?"
             << R"(SELECT "CustomerName" AS "customername" FROM "Customers" WHERE "CustomerName" = $1)" << 1;
@@ -57,7 +57,7 @@ private slots:
             << "SELECT i.InvoiceId FROM Invoices i" << R"(SELECT i."InvoiceId" FROM "Invoices" i)" << 0;
         QTest::newRow("an alias named like a function leaves the function alone")
             << "SELECT count(*) AS Count FROM Invoices ORDER BY count"
-            << R"(SELECT count(*) AS "Count" FROM "Invoices" ORDER BY "Count")" << 0;
+            << R"(SELECT count(*) AS "Count" FROM "Invoices" ORDER BY "Count" NULLS FIRST)" << 0;
         QTest::newRow("cast types")
             << "SELECT CAST(?1 AS INTEGER), CAST(?2 AS REAL), CAST(?3 AS TEXT)"
             << "SELECT CAST($1 AS bigint), CAST($2 AS double precision), CAST($3 AS text)" << 3;
@@ -67,24 +67,34 @@ private slots:
             << 2;
         QTest::newRow("NOCASE of a qualified column in ORDER BY")
             << "SELECT 1 FROM Customers c ORDER BY c.CustomerName COLLATE NOCASE DESC, CustomerId"
-            << R"(SELECT 1 FROM "Customers" c ORDER BY lower(c."CustomerName" COLLATE "C") DESC, "CustomerId")" << 0;
+            << R"(SELECT 1 FROM "Customers" c ORDER BY lower(c."CustomerName" COLLATE "C") DESC NULLS LAST, "CustomerId")" << 0;
         QTest::newRow("NOCASE of an expression in parentheses")
             << "SELECT 1 FROM Customers ORDER BY (CustomerRef || CustomerName) COLLATE NOCASE"
-            << R"(SELECT 1 FROM "Customers" ORDER BY lower(("CustomerRef" || "CustomerName") COLLATE "C"))" << 0;
+            << R"(SELECT 1 FROM "Customers" ORDER BY lower(("CustomerRef" || "CustomerName") COLLATE "C") NULLS FIRST)" << 0;
         QTest::newRow("NOCASE comparison of function results")
             << "SELECT 1 WHERE trim(?) = CAST(? AS TEXT) COLLATE NOCASE"
             << R"(SELECT 1 WHERE lower(trim($1) COLLATE "C") = lower(CAST($2 AS text) COLLATE "C"))" << 2;
         QTest::newRow("an unknown collation is left to the server")
-            << "SELECT 1 ORDER BY 1 COLLATE other" << "SELECT 1 ORDER BY 1 COLLATE other" << 0;
+            << "SELECT 1 ORDER BY 1 COLLATE other" << "SELECT 1 ORDER BY 1 COLLATE other NULLS FIRST" << 0;
         QTest::newRow("FOLDED orders by folded code units")
             << "SELECT 1 FROM Customers ORDER BY CustomerRef COLLATE FOLDED , InvoiceDate"
-            << R"(SELECT 1 FROM "Customers" ORDER BY lower("CustomerRef" COLLATE "und-x-icu") COLLATE "C" , "InvoiceDate")"
+            << R"(SELECT 1 FROM "Customers" ORDER BY lower("CustomerRef" COLLATE "und-x-icu") COLLATE "C" NULLS FIRST , "InvoiceDate" NULLS FIRST)"
             << 0;
         QTest::newRow("BINARY compares by code points")
             << "SELECT 1 WHERE ?1 = ?2 COLLATE BINARY" << R"(SELECT 1 WHERE $1 = $2 COLLATE "C")" << 2;
         QTest::newRow("SQLite's total() and ifnull()")
             << "SELECT i.CustomerId, total(i.GrandTotal), ifnull(max(i.TaxRate), 0) FROM Invoices i"
             << R"(SELECT i."CustomerId", coalesce(sum(i."GrandTotal"), 0), coalesce(max(i."TaxRate"), 0) FROM "Invoices" i)"
+            << 0;
+        // The file sorts NULL first, the server last; a column that holds none is left
+        // alone so that the server can still read it in its key's order.
+        QTest::newRow("NULLs placed as the file places them")
+            << "SELECT * FROM Invoices ORDER BY CustomerId DESC, Invoices.InvoiceDate, InvoiceId"
+            << R"(SELECT * FROM "Invoices" ORDER BY "CustomerId" DESC NULLS LAST, "Invoices"."InvoiceDate" NULLS FIRST, "InvoiceId")"
+            << 0;
+        QTest::newRow("NULLs placed before LIMIT, in a subquery, and not twice")
+            << "SELECT (SELECT max(x) FROM t ORDER BY InvoiceNumber ASC LIMIT 1) FROM Invoices ORDER BY InvoiceNumber NULLS LAST"
+            << R"(SELECT (SELECT max(x) FROM t ORDER BY "InvoiceNumber" ASC NULLS FIRST LIMIT 1) FROM "Invoices" ORDER BY "InvoiceNumber" NULLS LAST)"
             << 0;
         QTest::newRow("double equals") << "SELECT 1 WHERE ? == 2" << "SELECT 1 WHERE $1 = 2" << 1;
         QTest::newRow("insert with a column list")
@@ -144,8 +154,8 @@ private slots:
             R"("InvoiceDate" date,)",
             R"("Value" text COLLATE "C",)",
             R"("InvoiceId" bigint NOT NULL REFERENCES "Invoices" ("InvoiceId") ON DELETE CASCADE,)",
-            R"(CREATE INDEX "CustomersByRef" ON "Customers" ((lower("CustomerRef" COLLATE "C")));)",
-            R"(CREATE INDEX "InvoicesByDate" ON "Invoices" ("InvoiceDate");)",
+            R"(CREATE INDEX "CustomersByRef" ON "Customers" ((lower("CustomerRef" COLLATE "C")) NULLS FIRST);)",
+            R"(CREATE INDEX "InvoicesByDate" ON "Invoices" ("InvoiceDate" NULLS FIRST);)",
             R"(CREATE TABLE "Company Details" ()",
             R"("CompanyId" bigint,)",
         };

@@ -673,7 +673,7 @@ private slots:
                                                    "Discount, TotalPayments) VALUES (900, ?, '2026-03-01', ?, 0, 0)"),
                                     {customer, storedRate});
         insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) "
-                              "VALUES (?, 'Print', NULL, 100, 1)"),
+                              "VALUES (?, 'Print', NULL, 100, true)"),
                {id});
         InvoicesView->Requery();
         FrmInvoices w;

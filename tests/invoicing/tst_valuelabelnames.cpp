@@ -119,7 +119,7 @@ private slots:
                                         "VALUES (1001, ?, '2026-01-05', 0, 10, 100, 10, 110, 40)"),
                          {customer});
         insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) "
-                              "VALUES (?, 'Widget', 1, 100, 1)"),
+                              "VALUES (?, 'Widget', 1, 100, true)"),
                {invoice});
         insert(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentDate) "
                               "VALUES (?, 40, '2026-01-10')"),

@@ -382,7 +382,7 @@ private slots:
         CompanyWorkspace->BeginTrans();
         for (int r = 0; r < 20000; ++r)
             CompanyDb->Execute(QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) "
-                                              "VALUES (?, ?, ?, 0)"),
+                                              "VALUES (?, ?, ?, false)"),
                                {QStringLiteral("Part %1").arg(r), QStringLiteral("P%1").arg(r), r * 1.5});
         CompanyWorkspace->CommitTrans();
         FrmPick w;
@@ -661,8 +661,8 @@ private slots:
                                          QStringLiteral("REF%1").arg(i), QStringLiteral("Bartholomew Featherstonehaugh"));
             insert(sql, {double(1000 + i), c, QDate(2025, 12, 13), 123456.78, 0.0});
         }
-        // Last in the descending order, so far below the first screen.
-        const qlonglong last = customer(QStringLiteral("Aardvark"), QStringLiteral("A"), QString(300, QLatin1Char('W')));
+        // Last in the descending order, so far below the first screen; as wide as the column holds.
+        const qlonglong last = customer(QStringLiteral("Aardvark"), QStringLiteral("A"), QString(30, QLatin1Char('W')));
         insert(sql, {1.0, last, QDate(2025, 12, 13), 1.0, 0.0});
 
         FrmPick w;

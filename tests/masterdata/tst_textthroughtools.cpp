@@ -1,6 +1,7 @@
 // Text that assistive tools and on-screen keyboards put into a window's boxes is held to the
 // field it is stored in, and no save stores a text longer than its field.
 #include "MasterdataTestSupport.h"
+#include "common/Fixtures.h"
 #include "common/ModalDriver.h"
 #include "common/TestRegistry.h"
 #include "database/DbError.h"
@@ -105,6 +106,8 @@ private slots:
     // window keeps it for the user to shorten.
     void overlongStoredNameIsKeptButNotChanged()
     {
+        if (Fixtures::onServer())
+            QSKIP("A server keeps no text longer than its column, so no company there holds one.");
         const QString longName(53, QLatin1Char('x'));
         const qlonglong id = MasterdataTest::insert(
             QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('OLD', ?)"), {longName});
