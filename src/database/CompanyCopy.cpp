@@ -142,7 +142,12 @@ void copy(const QString& source, const QString& target, const QString& password,
     auto sourceWs = Workspace::CreateWorkspace(QStringLiteral("copy"), QString(), QString());
     // Held alone for the length of the copy, so the rows compared are the rows copied.
     auto from = sourceWs->OpenDatabase(source, true, true, QStringLiteral(";pwd=") + password);
-    Engine::Connection& src = Engine::Access::of(*from);
+    copyFrom(*from, target, password, progress);
+}
+
+void copyFrom(Database& source, const QString& target, const QString& password, const Progress& progress)
+{
+    Engine::Connection& src = Engine::Access::of(source);
 
     Target to = makeTarget(target, password);
     Engine::Connection& dst = Engine::Access::of(*to.db);

@@ -33,4 +33,7 @@ using Progress = std::function<void(const QString& table, qint64 rows)>;
 // removed and DbError is thrown. `password` is the company's database password.
 void copy(const QString& source, const QString& target, const QString& password, const Progress& progress = {});
 
+// The same from a company this program already holds open (alone), as a backup of it.
+void copyFrom(Database& source, const QString& target, const QString& password, const Progress& progress = {});
+
 }

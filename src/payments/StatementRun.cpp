@@ -31,7 +31,7 @@ std::vector<long> UnbalancedCustomers(bool openItemsOnly, int ageing)
 {
     auto rs = CompanyDatabase::openDb().OpenRecordset(
         QStringLiteral("SELECT i.CustomerId, coalesce(sum(i.GrandTotal), 0), coalesce(sum(i.TotalPayments), 0) FROM Invoices i "
-                       "LEFT JOIN Customers c ON c.CustomerId = i.CustomerId GROUP BY i.CustomerId "
+                       "LEFT JOIN Customers c ON c.CustomerId = i.CustomerId GROUP BY i.CustomerId, c.CustomerId "
                        "ORDER BY c.CustomerId IS NULL, c.CustomerRef, i.CustomerId"),
         dbOpenForwardOnly, dbReadOnly);
     std::vector<long> customers;

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace PaidInvoicePurge {
 namespace {
@@ -164,13 +165,18 @@ void ReportData(const std::vector<PaidInvoice>& rows, const QString& path, const
 QString backupPathFor(const QString& databasePath, const QDateTime& now)
 {
     const QFileInfo db(databasePath);
-    QString folder = db.absolutePath();
-    if (!QFileInfo(folder).isWritable()) {
+    // A company on a server has no folder of its own; its copy goes to the data folder,
+    // named after the database.
+    const QUrl server(databasePath);
+    const bool onServer = server.scheme().startsWith(QLatin1String("postgres"));
+    QString folder = onServer ? QString() : db.absolutePath();
+    const QString base = onServer ? server.path().section(QLatin1Char('/'), -1) : db.completeBaseName();
+    if (folder.isEmpty() || !QFileInfo(folder).isWritable()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);
     }
     const QString name = QStringLiteral("%1.before-purge-%2.tvl")
-                             .arg(db.completeBaseName(), now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+                             .arg(base, now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
     return QDir(folder).filePath(name);
 }
 

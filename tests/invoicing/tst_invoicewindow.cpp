@@ -46,7 +46,7 @@ QStringList storedLines(qlonglong invoiceId)
     QStringList out;
     auto rs = CompanyDb->OpenRecordset(
         QStringLiteral("SELECT InvoiceLine, Quantity, UnitPrice, taxable FROM [Invoice Details] WHERE InvoiceId = ? "
-                       "ORDER BY rowid"),
+                       "ORDER BY InvoiceDetailId"),
         dbOpenSnapshot, dbReadOnly, {invoiceId});
     for (; !rs->Eof(); rs->MoveNext())
         out << QStringLiteral("%1|%2|%3|%4")

@@ -28,10 +28,9 @@ std::vector<StatementRecord> allocated(const QList<double>& amounts)
 
 long addInvoice(double number, double grand, double totalPayments)
 {
-    CompanyDb->Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, "
-                                      "TotalPayments) VALUES (?, 7, ?, ?, ?)"),
-                       {number, QDate(2026, 1, 5), grand, totalPayments});
-    return long(value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong());
+    return long(CompanyDb->Insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, "
+                                                 "TotalPayments) VALUES (?, 7, ?, ?, ?)"),
+                                  {number, QDate(2026, 1, 5), grand, totalPayments}, QStringLiteral("Invoices")));
 }
 
 void addPayment(long invoiceId, double amount, const QString& text)

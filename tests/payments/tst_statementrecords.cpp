@@ -17,10 +17,9 @@ constexpr long kCustomer = 7;
 long addInvoice(long customer, double number, const QVariant& date, double sub, double tax, double grand,
                 double payments)
 {
-    CompanyDb->Execute(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, SubTotal, "
-                                      "TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                       {number, qlonglong(customer), date, sub, tax, grand, payments});
-    return long(MasterdataTest::value(QStringLiteral("SELECT last_insert_rowid()")).toLongLong());
+    return long(CompanyDb->Insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, SubTotal, "
+                                                 "TaxTotal, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                  {number, qlonglong(customer), date, sub, tax, grand, payments}, QStringLiteral("Invoices")));
 }
 
 QList<double> listedNumbers(int count)

@@ -2,6 +2,7 @@
 // goes with each invoice, the questions, the backup copy, and that a failure or No deletes
 // nothing.
 #include "ReportsTestSupport.h"
+#include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/AppError.h"
@@ -89,8 +90,11 @@ private slots:
     // other dates marked, and the counts.
     void deletionReport()
     {
-        const qlonglong longRef = insert(QStringLiteral(
-            "INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('A REFERENCE LONGER THAN 15', 'Long')"));
+        // A file may hold a reference longer than its column, which the report cuts; a
+        // server holds none, so there it is as long as the column allows.
+        const QString ref = Fixtures::onServer() ? QStringLiteral("A REFERENCE ") : QStringLiteral("A REFERENCE LONGER THAN 15");
+        const qlonglong longRef =
+            insert(QStringLiteral("INSERT INTO Customers (CustomerRef, CustomerName) VALUES (?, 'Long')"), {ref});
         const qlonglong tabbed = insert(QStringLiteral(
             "INSERT INTO Customers (CustomerRef, CustomerName) VALUES ('TAB\tREF', 'Tabbed')"));
         const qlonglong big = addInvoice(longRef, 1001, QStringLiteral("2026-03-02"), 1234567.5, 0, 1234567.5, 1234567.5);
@@ -105,7 +109,8 @@ private slots:
                                      path, QDate(2026, 5, 1));
         QCOMPARE(ReportsTest::readAll(path),
                  ReportsTest::crlf({QStringLiteral("DELETE RECORDS AS AT:01-May-26"),
-                                    QStringLiteral("1001           A REFERENCE LON02-Mar-26        $1,234,567.50  $1,234,567.50"),
+                                    QStringLiteral("1001           ") + ref.left(15).leftJustified(15)
+                                        + QStringLiteral("02-Mar-26        $1,234,567.50  $1,234,567.50"),
                                     QStringLiteral("  Line                     2.5    $493,827.00 Two lines"),
                                     QStringLiteral("  Payment *    27-Feb-26        $1,000,000.00 advance"),
                                     QStringLiteral("  Payment      20-Mar-26          $234,567.50 cheque 12"),
@@ -245,6 +250,11 @@ private slots:
     {
         QCOMPARE(PaidInvoicePurge::backupPathFor(dir->filePath(QStringLiteral("My Co.tvl")), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
                  dir->filePath(QStringLiteral("My Co.before-purge-20260304-050607.tvl")));
+        // A server company's copy is a file in the data folder, named after its database.
+        const QString server = PaidInvoicePurge::backupPathFor(QStringLiteral("postgresql://ann@db.example:5433/acme"),
+                                                               QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        QCOMPARE(server, QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("acme.before-purge-20260304-050607.tvl")));
     }
 };
 

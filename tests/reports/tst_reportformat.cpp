@@ -1,6 +1,7 @@
 // The two text reports byte for byte: heading block, columns, totals that add the row
 // values in cents, open items, rows without payment, amounts too wide for their column.
 #include "ReportsTestSupport.h"
+#include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
 #include "database/RowScan.h"
@@ -128,6 +129,8 @@ private slots:
     // Text fields keep their widths; a long payment text is cut to 25.
     void longTextsAreCut()
     {
+        if (Fixtures::onServer())
+            QSKIP("A server keeps no text longer than its column, so no company there holds one.");
         ReportsTest::addPayment(company.inv1002, QStringLiteral("2026-03-20"), 0.1,
                                 QStringLiteral("A payment text longer than twenty-five"));
         const QByteArray text = spool(1, company.beta, QDate(), QDate(), false);

@@ -1,6 +1,9 @@
 #include "DatabaseBackup.h"
+#include "database/CompanyCopy.h"
 #include "database/Database.h"
+#include "database/PasswordVerifier.h"
 #include "database/DbError.h"
+#include "platform/AppError.h"
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -11,6 +14,20 @@ void copyTo(Database& db, const QString& target)
 {
     const QString temporary = target + QStringLiteral(".part");
     QFile::remove(temporary);
+    if (db.onServer()) {
+        // A server company is backed up as a company file, checked row by row like any copy.
+        try {
+            CompanyCopy::copyFrom(db, temporary, PasswordVerifier::databasePassword());
+        } catch (const AppError& e) {
+            QFile::remove(temporary);
+            throw DbError(e.number(), QStringLiteral("The backup copy %1 could not be written: %2").arg(target, e.description()));
+        }
+        if (!QFile::rename(temporary, target)) {
+            QFile::remove(temporary);
+            throw DbError(SQLITE_CANTOPEN, QStringLiteral("The backup copy cannot be named %1.").arg(target));
+        }
+        return;
+    }
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
