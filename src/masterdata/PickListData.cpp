@@ -1,7 +1,7 @@
 #include "PickListData.h"
-#include "LargeMemory.h"
+#include "platform/LargeMemory.h"
 #include "RecordCount.h"
-#include "TextOrder.h"
+#include "platform/TextOrder.h"
 #include "database/DbError.h"
 #include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
@@ -137,7 +137,7 @@ Table invoiceRows()
     // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
     // -1 for a customer that is gone.
     std::vector<int> bucket;
-    reserveLarge(bucket, size_t(expected));
+    LargeMemory::reserveLarge(bucket, size_t(expected));
     bool everyCustomerFound = customersInIdOrder;
     while (scan.next()) {
         const bool noCustomer = scan.isNull(1);
@@ -156,7 +156,7 @@ Table invoiceRows()
         t.setNumber(row, 4, total);
         t.setNumber(row, 5, total - scan.number(5));
     }
-    std::vector<int> order = largeVector<int>(size_t(t.size()));
+    std::vector<int> order = LargeMemory::largeVector<int>(size_t(t.size()));
     if (everyCustomerFound) {
         // Customers were read in id order, so their positions give the order by customer:
         // rows counted into one bucket per customer, each bucket as stored.
