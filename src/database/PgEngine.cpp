@@ -296,9 +296,12 @@ public:
     {
         if (m_owner && m_owner->m_reading == this) {
             // Rows nobody will read (a list opened only to be checked or requeried) would
-            // all be sent and thrown away: the server is asked to stop instead. Not inside
-            // a transaction, which a cancelled statement would end in failure.
-            if (!m_inTransaction)
+            // all be sent and thrown away: the server is asked to stop instead, unless it
+            // has sent everything already, as it has after the one row of a count or a
+            // look-up: a cancel costs a connection of its own, a new server process and
+            // a wait. Not inside a transaction, which a cancelled statement would end in
+            // failure.
+            if (!m_inTransaction && !dropReceived())
                 cancel();
             drain();
         }
@@ -516,7 +519,23 @@ private:
         m_kept.push_back(std::move(row));
     }
 
-    // Reads and drops whatever the statement still sends, leaving the connection free.
+    // Drops the results already received, without waiting for more; true when the
+    // statement has ended.
+    bool dropReceived()
+    {
+        pg_conn* conn = m_owner->m_conn;
+        if (!PQconsumeInput(conn))
+            return false;
+        while (!PQisBusy(conn)) {
+            PGresult* r = PQgetResult(conn);
+            if (!r)
+                return true;
+            PQclear(r);
+        }
+        return false;
+    }
+
+    // Asks the server to stop sending the statement's rows.
     void cancel()
     {
         if (PGcancel* request = PQgetCancel(m_owner->m_conn)) {
@@ -526,6 +545,7 @@ private:
         }
     }
 
+    // Reads and drops whatever the statement still sends, leaving the connection free.
     void drain()
     {
         if (!m_owner)
