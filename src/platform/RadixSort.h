@@ -8,6 +8,8 @@ namespace RadixSort {
 
 // A number's bits as an unsigned key that orders as the number does (+0 and -0 alike).
 std::uint64_t keyOf(double number);
+// The same for a whole number.
+inline std::uint64_t keyOf(std::int64_t number) { return std::uint64_t(number) ^ (std::uint64_t(1) << 63); }
 
 // The places of `keys` in ascending order, equal keys in their own order.
 std::vector<int> ascending(const std::vector<std::uint64_t>& keys);
