@@ -283,8 +283,10 @@ void InvoiceListScan(benchmark::State& state)
         return;
     openCompany();
     for (auto _ : state) {
-        RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
-                                                "TotalPayments FROM Invoices"));
+        RowScan scan(*CompanyDb,
+                     QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
+                                    "TotalPayments FROM Invoices"),
+                     RowScan::Rows::Many);
         long long rows = 0;
         double sum = 0;
         qint64 day = 0;

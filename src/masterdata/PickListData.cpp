@@ -137,7 +137,8 @@ Table invoiceRows()
     std::vector<qint64> customerIds;
     bool customersInIdOrder = true;
     {
-        RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
+        RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"),
+                     RowScan::Rows::Many);
         while (scan.next()) {
             t.addUtf8Text(2, scan.utf8(1));
             t.addUtf8Text(3, scan.utf8(2), true);
@@ -153,7 +154,8 @@ Table invoiceRows()
     // The invoices as stored, which the engine reads fastest; the order of the kept record
     // set (by customer, then by invoice id) is made here.
     RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
-                                            "TotalPayments FROM Invoices"));
+                                            "TotalPayments FROM Invoices"),
+                 RowScan::Rows::Many);
     // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
     // -1 for a customer that is gone.
     std::vector<int> bucket;
@@ -237,7 +239,8 @@ Table customerRows()
     RowScan scan(*CompanyDb, QStringLiteral("SELECT Customers.CustomerId, Customers.CustomerName, Customers.CustomerRef, "
                                             "Addresses.ContactName, Addresses.PhoneNumber, Addresses.Email FROM "
                                             "Customers LEFT JOIN Addresses ON Addresses.AddressID = "
-                                            "Customers.BillingAddressId"));
+                                            "Customers.BillingAddressId"),
+                 RowScan::Rows::Many);
     std::vector<char> noName;
     noName.reserve(size_t(expected));
     while (scan.next()) {
@@ -265,7 +268,7 @@ Table productRows()
     Table t(typeInfo(5).columns);
     const int expected = rowCount(QStringLiteral("Products"), QStringLiteral("ProductId"));
     t.reserve(expected, expected);
-    RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql());
+    RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql(), RowScan::Rows::Many);
     const int idAt = columnOf(scan, "ProductId"), nameAt = columnOf(scan, "ProductName"),
               refAt = columnOf(scan, "ProductRef"), priceAt = columnOf(scan, "UnitPrice"),
               taxableAt = columnOf(scan, "taxable");
