@@ -108,20 +108,15 @@ int rowCount(const QString& table, const QString& key)
     return count.next() ? int(std::clamp<qint64>(count.integer(0), 0, std::numeric_limits<int>::max() / 2)) : 0;
 }
 
-// Each customer's rank in id order, by position read: the rank is the position when the
-// customers were read in that order, as a file gives them; a server gives them as stored,
-// which a changed row leaves out of order.
-std::vector<int> ranksById(const std::vector<qint64>& ids, bool inIdOrder)
+// Each customer's rank in id order, by position read: a server gives the customers as
+// stored, which a changed row leaves out of id order.
+std::vector<int> ranksById(const std::vector<qint64>& ids)
 {
-    std::vector<int> rank(ids.size());
-    if (inIdOrder) {
-        std::iota(rank.begin(), rank.end(), 0);
-        return rank;
-    }
     std::vector<std::uint64_t> keys(ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
         keys[i] = RadixSort::keyOf(std::int64_t(ids[i]));
     const std::vector<int> byId = RadixSort::ascending(keys);
+    std::vector<int> rank(ids.size());
     for (size_t i = 0; i < byId.size(); ++i)
         rank[size_t(byId[i])] = int(i);
     return rank;
@@ -195,15 +190,18 @@ Table invoiceRows()
     const auto nthById = [&](size_t i) { return inIdOrder ? int(i) : byId[i]; };
     std::vector<int> order = LargeMemory::largeVector<int>(n);
     if (everyCustomerFound) {
-        // Rows counted into one bucket per customer, in the customers' id order, each
-        // bucket by invoice id.
-        const std::vector<int> rank = ranksById(customerIds, customersInIdOrder);
-        std::vector<int> start(customerIds.size() + 2, 0);
-        for (int& b : bucket) {
-            if (b > 0)
-                b = rank[size_t(b) - 1] + 1;
-            ++start[size_t(b) + 1];
+        // Rows counted into one bucket per customer, in the customers' id order (their
+        // positions when they were read so), each bucket by invoice id.
+        if (!customersInIdOrder) {
+            const std::vector<int> rank = ranksById(customerIds);
+            for (int& b : bucket) {
+                if (b > 0)
+                    b = rank[size_t(b) - 1] + 1;
+            }
         }
+        std::vector<int> start(customerIds.size() + 2, 0);
+        for (const int b : bucket)
+            ++start[size_t(b) + 1];
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         for (size_t i = 0; i < n; ++i) {
