@@ -3,7 +3,8 @@
 // the same rows; opening the server company as Tavrel does; the invoice list filled next to
 // a bare binary COPY TO of the same rows and columns; a new invoice of 50 lines saved next
 // to a bare transaction of the same statements. The server comes from the PG* variables
-// (run it under `pg_virtualenv -t`); the company file from TAVREL_LARGE_DB.
+// (run it under `pg_virtualenv -t`); the company file from TAVREL_LARGE_DB; a server database
+// to copy it to once and keep, if wanted, from TAVREL_SERVER_COMPANY.
 #include "LargeDb.h"
 #include "database/CompanyCopy.h"
 #include "database/Database.h"
@@ -75,13 +76,18 @@ bool exec(PGconn* c, const QString& sql)
     return ok;
 }
 
+void createDatabase(const QString& name)
+{
+    PGconn* c = connectTo(QStringLiteral("postgres"));
+    exec(c, QStringLiteral("CREATE DATABASE ") + name);
+    PQfinish(c);
+}
+
 // A new empty database of the server.
 QString newDatabase()
 {
     const QString name = QStringLiteral("tavrel_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(++g_databases);
-    PGconn* c = connectTo(QStringLiteral("postgres"));
-        exec(c, QStringLiteral("CREATE DATABASE ") + name);
-    PQfinish(c);
+    createDatabase(name);
     return name;
 }
 
@@ -99,7 +105,19 @@ bool ensureCompany(benchmark::State& state)
 {
     if (!g_company.isEmpty())
         return true;
-    const QString name = newDatabase();
+    // A database named by TAVREL_SERVER_COMPANY that holds the copy already is used as it is.
+    const QString kept = env("TAVREL_SERVER_COMPANY");
+    if (!kept.isEmpty()) {
+        PGconn* c = PQconnectdb(uriOf(kept).toUtf8().constData());
+        const bool there = PQstatus(c) == CONNECTION_OK;
+        PQfinish(c);
+        if (there) {
+            g_company = kept;
+            return true;
+        }
+        createDatabase(kept);
+    }
+    const QString name = kept.isEmpty() ? newDatabase() : kept;
     try {
         CompanyCopy::copy(g_path, uriOf(name), PasswordVerifier::databasePassword());
     } catch (const AppError& e) {
@@ -265,8 +283,10 @@ void InvoiceListScan(benchmark::State& state)
         return;
     openCompany();
     for (auto _ : state) {
-        RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
-                                                "TotalPayments FROM Invoices"));
+        RowScan scan(*CompanyDb,
+                     QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
+                                    "TotalPayments FROM Invoices"),
+                     RowScan::Rows::Many);
         long long rows = 0;
         double sum = 0;
         qint64 day = 0;
@@ -448,7 +468,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CompanyDatabase::closeAll();
-    if (!g_company.isEmpty())
+    if (!g_company.isEmpty() && qEnvironmentVariableIsEmpty("TAVREL_SERVER_COMPANY"))
         dropDatabase(g_company);
     return 0;
 }

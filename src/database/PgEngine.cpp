@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -292,13 +294,32 @@ public:
         }
     }
 
+    // The rows of a COPY TO STDOUT that has begun, described by `described` (the same
+    // query's columns, without rows).
+    struct Copied {};
+    PgCursor(PgConnection& owner, PGresult* described, Copied)
+        : m_owner(&owner), m_inTransaction(owner.m_wasInTransaction), m_copy(true)
+    {
+        const int n = PQnfields(described);
+        m_types.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            m_columns.push_back(owner.columnOf(described, i));
+            m_types.push_back(PQftype(described, i));
+        }
+        PQclear(described);
+        m_owner->m_reading = this;
+    }
+
     ~PgCursor() override
     {
         if (m_owner && m_owner->m_reading == this) {
             // Rows nobody will read (a list opened only to be checked or requeried) would
-            // all be sent and thrown away: the server is asked to stop instead. Not inside
-            // a transaction, which a cancelled statement would end in failure.
-            if (!m_inTransaction)
+            // all be sent and thrown away: the server is asked to stop instead, unless it
+            // has sent everything already, as it has after the one row of a count or a
+            // look-up: a cancel costs a connection of its own, a new server process and
+            // a wait. Not inside a transaction, which a cancelled statement would end in
+            // failure.
+            if (!m_inTransaction && !dropReceived())
                 cancel();
             drain();
         }
@@ -339,6 +360,21 @@ public:
         }
         if (!m_owner || m_owner->m_reading != this)
             return false;
+        if (m_copy) {
+            char* line = nullptr;
+            const int n = PQgetCopyData(m_owner->m_conn, &line, 0);
+            if (n > 0) {
+                readCopyLine(line, n, m_copyRow);
+                PQfreemem(line);
+                m_keptRow = &m_copyRow;
+                return true;
+            }
+            PGresult* end = copyEnd(n);
+            drain();
+            if (end)
+                m_owner->fail(end);
+            return false;
+        }
         PGresult* r = PQgetResult(m_owner->m_conn);
         if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
             m_row = r;
@@ -460,6 +496,23 @@ public:
             keep(m_pending);
             PQclear(std::exchange(m_pending, nullptr));
         }
+        while (m_copy && m_owner && m_owner->m_reading == this) {
+            char* line = nullptr;
+            const int n = PQgetCopyData(m_owner->m_conn, &line, 0);
+            if (n > 0) {
+                KeptRow row;
+                readCopyLine(line, n, row);
+                PQfreemem(line);
+                m_kept.push_back(std::move(row));
+                continue;
+            }
+            PGresult* end = copyEnd(n);
+            if (end && !m_failed)
+                m_failed = end;
+            else
+                PQclear(end);
+            drain();
+        }
         while (m_owner && m_owner->m_reading == this) {
             PGresult* r = PQgetResult(m_owner->m_conn);
             if (!r) {
@@ -490,14 +543,14 @@ private:
     {
         if (m_keptRow) {
             const std::size_t i = std::size_t(c);
-            return QByteArrayView(m_keptRow->bytes.constData() + m_keptRow->starts[i], std::max(m_keptRow->sizes[i], 0));
+            return QByteArrayView(m_keptRow->bytes.data() + m_keptRow->starts[i], std::max(m_keptRow->sizes[i], 0));
         }
         return QByteArrayView(PQgetvalue(m_row, 0, c), PQgetlength(m_row, 0, c));
     }
 
     struct KeptRow
     {
-        QByteArray bytes;
+        std::string bytes;
         std::vector<int> starts;
         std::vector<int> sizes;   // -1: NULL
     };
@@ -511,12 +564,121 @@ private:
         for (int c = 0; c < n; ++c) {
             row.starts[std::size_t(c)] = int(row.bytes.size());
             row.sizes[std::size_t(c)] = PQgetisnull(r, 0, c) ? -1 : PQgetlength(r, 0, c);
-            row.bytes.append(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            row.bytes.append(PQgetvalue(r, 0, c), std::size_t(PQgetlength(r, 0, c)));
         }
         m_kept.push_back(std::move(row));
     }
 
-    // Reads and drops whatever the statement still sends, leaving the connection free.
+    // One line of COPY's text format as a row: values between tabs, \N for NULL, and the
+    // characters that format gives a meaning to written with a backslash.
+    void readCopyLine(const char* line, int size, KeptRow& row) const
+    {
+        const std::size_t n = m_columns.size();
+        row.bytes.clear();
+        row.starts.assign(n, 0);
+        row.sizes.assign(n, -1);
+        const char* p = line;
+        const char* end = line + size;
+        if (end > p && end[-1] == '\n')
+            --end;
+        for (std::size_t c = 0; c < n && p <= end; ++c) {
+            const char* tab = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)));
+            const char* stop = tab ? tab : end;
+            row.starts[c] = int(row.bytes.size());
+            if (!(stop - p == 2 && p[0] == '\\' && p[1] == 'N')) {
+                unescapeCopied(p, stop, row.bytes);
+                row.sizes[c] = int(row.bytes.size()) - row.starts[c];
+            }
+            p = stop + 1;
+        }
+    }
+
+    static void unescapeCopied(const char* p, const char* end, std::string& out)
+    {
+        while (p < end) {
+            const char* slash = static_cast<const char*>(std::memchr(p, '\\', std::size_t(end - p)));
+            if (!slash) {
+                out.append(p, std::size_t(end - p));
+                return;
+            }
+            out.append(p, std::size_t(slash - p));
+            p = slash + 1;
+            if (p == end)
+                return;
+            const char c = *p++;
+            const auto digit = [](char d, int base) {
+                const int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : 99;
+                return v < base ? v : -1;
+            };
+            switch (c) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'v': out += '\v'; break;
+            case 'x':
+                if (p < end && digit(*p, 16) >= 0) {
+                    int v = digit(*p++, 16);
+                    if (p < end && digit(*p, 16) >= 0)
+                        v = v * 16 + digit(*p++, 16);
+                    out += char(v);
+                } else {
+                    out += c;
+                }
+                break;
+            default:
+                if (digit(c, 8) >= 0) {
+                    int v = digit(c, 8);
+                    for (int k = 0; k < 2 && p < end && digit(*p, 8) >= 0; ++k)
+                        v = v * 8 + digit(*p++, 8);
+                    out += char(v);
+                } else {
+                    out += c;   // the backslash itself, a tab given as one, ...
+                }
+            }
+        }
+    }
+
+    // After the last line of a COPY (`got` as PQgetCopyData gave it): null when it ended
+    // well, else the failure.
+    PGresult* copyEnd(int got)
+    {
+        PGresult* r = PQgetResult(m_owner->m_conn);
+        if (got == -1 && r && PQresultStatus(r) == PGRES_COMMAND_OK) {
+            PQclear(r);
+            return nullptr;
+        }
+        if (r)
+            return r;
+        return PQmakeEmptyPGresult(m_owner->m_conn, PGRES_FATAL_ERROR);
+    }
+
+    // Drops the results already received, without waiting for more; true when the
+    // statement has ended.
+    bool dropReceived()
+    {
+        pg_conn* conn = m_owner->m_conn;
+        if (!PQconsumeInput(conn))
+            return false;
+        if (m_copy) {
+            char* line = nullptr;
+            int n;
+            while ((n = PQgetCopyData(conn, &line, 1)) > 0)
+                PQfreemem(line);
+            if (n == 0)
+                return false;
+        }
+        while (!PQisBusy(conn)) {
+            PGresult* r = PQgetResult(conn);
+            if (!r)
+                return true;
+            PQclear(r);
+        }
+        return false;
+    }
+
+    // Asks the server to stop sending the statement's rows.
     void cancel()
     {
         if (PGcancel* request = PQgetCancel(m_owner->m_conn)) {
@@ -526,12 +688,18 @@ private:
         }
     }
 
+    // Reads and drops whatever the statement still sends, leaving the connection free.
     void drain()
     {
         if (!m_owner)
             return;
-        while (PGresult* r = PQgetResult(m_owner->m_conn))
+        while (PGresult* r = PQgetResult(m_owner->m_conn)) {
+            const bool copying = PQresultStatus(r) == PGRES_COPY_OUT;
             PQclear(r);
+            char* line = nullptr;
+            while (copying && PQgetCopyData(m_owner->m_conn, &line, 0) > 0)
+                PQfreemem(line);
+        }
         if (m_owner->m_reading == this)
             m_owner->m_reading = nullptr;
     }
@@ -546,6 +714,8 @@ private:
     int m_keptAt = 0;                // 1 while the front of m_kept is the current row
     const KeptRow* m_keptRow = nullptr;
     PGresult* m_failed = nullptr;
+    bool m_copy = false;   // the rows come as COPY's lines
+    KeptRow m_copyRow;     // the current one of them
 };
 
 bool PgConnection::isServerName(const QString& name)
@@ -899,6 +1069,33 @@ std::unique_ptr<Engine::Cursor> PgConnection::query(const QString& sql, const QV
         fail(first);
     }
     return std::make_unique<PgCursor>(*this, first);
+}
+
+std::unique_ptr<Engine::Cursor> PgConnection::queryMany(const QString& sql)
+{
+    int expected = 0;
+    QString pg = PgDialect::translate(sql, &expected).trimmed();
+    if (expected != 0)
+        throw parameterMismatch(expected, 0);
+    while (pg.endsWith(QLatin1Char(';')))
+        pg = pg.chopped(1).trimmed();
+    ready();
+    // One round trip: the columns (the query wrapped, so its own LIMIT stays), then the
+    // rows. Line breaks keep a trailing "--" comment from swallowing what follows.
+    const QString both = QStringLiteral("SELECT * FROM (\n%1\n) AS described LIMIT 0;\nCOPY (\n%1\n) TO STDOUT").arg(pg);
+    if (!PQsendQuery(m_conn, both.toUtf8().constData()))
+        fail(nullptr);
+    PGresult* described = PQgetResult(m_conn);
+    PGresult* copy = PQresultStatus(described) == PGRES_TUPLES_OK ? PQgetResult(m_conn) : nullptr;
+    if (PQresultStatus(copy) != PGRES_COPY_OUT) {
+        PGresult* failed = copy ? copy : std::exchange(described, nullptr);
+        PQclear(described);
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        fail(failed);
+    }
+    PQclear(copy);
+    return std::make_unique<PgCursor>(*this, described, PgCursor::Copied{});
 }
 
 std::unique_ptr<Engine::Cursor> PgConnection::describe(const QString& sql, const QVariantList& params)

@@ -1,6 +1,7 @@
 #include "RowScan.h"
 #include "Database.h"
 #include "Engine.h"
+#include "PgEngine.h"
 #include "SqliteSupport.h"
 
 struct RowScan::Impl
@@ -11,6 +12,12 @@ struct RowScan::Impl
 RowScan::RowScan(Database& db, const QString& sql, const QVariantList& params) : d(std::make_unique<Impl>())
 {
     d->rows = db.connection().query(sql, params);
+}
+
+RowScan::RowScan(Database& db, const QString& sql, Rows rows) : d(std::make_unique<Impl>())
+{
+    auto* server = rows == Rows::Many ? dynamic_cast<PgConnection*>(&db.connection()) : nullptr;
+    d->rows = server ? server->queryMany(sql) : db.connection().query(sql, {});
 }
 
 RowScan::~RowScan() = default;

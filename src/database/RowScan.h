@@ -12,7 +12,14 @@ class Database;
 class RowScan
 {
 public:
+    // How many rows a scan reads. Many (a whole table for a list), on a server, come as one
+    // stream, which costs the server and this program less per row than a result each, but
+    // another round of the server's work to describe the columns; such a query takes no
+    // values.
+    enum class Rows { Few, Many };
+
     RowScan(Database& db, const QString& sql, const QVariantList& params = {});
+    RowScan(Database& db, const QString& sql, Rows rows);
     ~RowScan();
     RowScan(const RowScan&) = delete;
     RowScan& operator=(const RowScan&) = delete;

@@ -1,4 +1,5 @@
 #include "TextCollation.h"
+#include "platform/CaseFold.h"
 #include "SqliteSupport.h"
 
 namespace TextCollation {
@@ -75,8 +76,8 @@ int compareFolded(QByteArrayView a, QByteArrayView b)
         const int y = right.next();
         if (x < 0 || y < 0)
             return x < 0 ? (y < 0 ? 0 : -1) : 1;
-        const int fx = foldedUnit(char16_t(x));
-        const int fy = foldedUnit(char16_t(y));
+        const int fx = CaseFold::foldedUnit(char16_t(x));
+        const int fy = CaseFold::foldedUnit(char16_t(y));
         if (fx != fy)
             return fx < fy ? -1 : 1;
     }

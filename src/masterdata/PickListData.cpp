@@ -1,14 +1,16 @@
 #include "PickListData.h"
-#include "LargeMemory.h"
 #include "RecordCount.h"
-#include "TextOrder.h"
 #include "database/DbError.h"
 #include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
+#include "platform/LargeMemory.h"
+#include "platform/RadixSort.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextOrder.h"
 #include <QHash>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -106,43 +108,63 @@ int rowCount(const QString& table, const QString& key)
     return count.next() ? int(std::clamp<qint64>(count.integer(0), 0, std::numeric_limits<int>::max() / 2)) : 0;
 }
 
+// Each customer's rank in id order, by position read: a server gives the customers as
+// stored, which a changed row leaves out of id order.
+std::vector<int> ranksById(const std::vector<qint64>& ids)
+{
+    std::vector<std::uint64_t> keys(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        keys[i] = RadixSort::keyOf(std::int64_t(ids[i]));
+    const std::vector<int> byId = RadixSort::ascending(keys);
+    std::vector<int> rank(ids.size());
+    for (size_t i = 0; i < byId.size(); ++i)
+        rank[size_t(byId[i])] = int(i);
+    return rank;
+}
+
 Table invoiceRows()
 {
     requery(InvoicesView);
     Table t(typeInfo(1).columns);
-    // Each invoice's customer is found among every customer read once, in id order; the
-    // reference and the name are kept once per customer, at the same position in both
-    // columns.
+    // Each invoice's customer is found among every customer read once; the reference and
+    // the name are kept once per customer, at the same position in both columns.
     CustomerPositions customers;
+    std::vector<qint64> customerIds;
     bool customersInIdOrder = true;
     {
-        RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"));
-        qint64 last = std::numeric_limits<qint64>::min();
+        RowScan scan(*CompanyDb, QStringLiteral("SELECT CustomerId, CustomerRef, CustomerName FROM Customers"),
+                     RowScan::Rows::Many);
         while (scan.next()) {
             t.addUtf8Text(2, scan.utf8(1));
             t.addUtf8Text(3, scan.utf8(2), true);
             const qint64 id = scan.integer(0);
-            customersInIdOrder = customersInIdOrder && id > last;
-            last = id;
+            customersInIdOrder = customersInIdOrder && (customerIds.empty() || id > customerIds.back());
+            customerIds.push_back(id);
             customers.add(id);
         }
         customers.finish();
     }
     const int expected = rowCount(QStringLiteral("Invoices"), QStringLiteral("InvoiceId"));
     t.reserve(expected);
-    // The invoices in the order they are stored, which the file reads fastest; the order
-    // of the kept record set (by customer, then as stored) is made here.
+    // The invoices as stored, which the engine reads fastest; the order of the kept record
+    // set (by customer, then by invoice id) is made here.
     RowScan scan(*CompanyDb, QStringLiteral("SELECT InvoiceId, CustomerId, InvoiceNumber, InvoiceDate, GrandTotal, "
-                                            "TotalPayments FROM Invoices"));
+                                            "TotalPayments FROM Invoices"),
+                 RowScan::Rows::Many);
     // Where each row goes: 0 without a customer, 1 + the customer's position otherwise,
     // -1 for a customer that is gone.
     std::vector<int> bucket;
-    reserveLarge(bucket, size_t(expected));
-    bool everyCustomerFound = customersInIdOrder;
+    LargeMemory::reserveLarge(bucket, size_t(expected));
+    bool everyCustomerFound = true;
+    bool inIdOrder = true;
+    qint64 lastId = std::numeric_limits<qint64>::min();
     while (scan.next()) {
         const bool noCustomer = scan.isNull(1);
         const qint64 customer = noCustomer ? -99 : scan.integer(1);
-        const int row = t.addRow(scan.integer(0), customer);
+        const qint64 id = scan.integer(0);
+        inIdOrder = inIdOrder && id > lastId;
+        lastId = id;
+        const int row = t.addRow(id, customer);
         setNumberOrEmpty(t, row, 0, scan, 2);
         qint64 day = 0;
         if (scan.day(3, day))
@@ -156,27 +178,46 @@ Table invoiceRows()
         t.setNumber(row, 4, total);
         t.setNumber(row, 5, total - scan.number(5));
     }
-    std::vector<int> order = largeVector<int>(size_t(t.size()));
+    const size_t n = size_t(t.size());
+    // The rows by invoice id, where they did not come so.
+    std::vector<int> byId;
+    if (!inIdOrder) {
+        std::vector<std::uint64_t> keys = LargeMemory::largeVector<std::uint64_t>(n);
+        for (size_t row = 0; row < n; ++row)
+            keys[row] = RadixSort::keyOf(std::int64_t(t.id(int(row))));
+        byId = RadixSort::ascending(keys);
+    }
+    const auto nthById = [&](size_t i) { return inIdOrder ? int(i) : byId[i]; };
+    std::vector<int> order = LargeMemory::largeVector<int>(n);
     if (everyCustomerFound) {
-        // Customers were read in id order, so their positions give the order by customer:
-        // rows counted into one bucket per customer, each bucket as stored.
-        std::vector<int> start(size_t(t.textCount(2)) + 2, 0);
-        for (int b : bucket)
+        // Rows counted into one bucket per customer, in the customers' id order (their
+        // positions when they were read so), each bucket by invoice id.
+        if (!customersInIdOrder) {
+            const std::vector<int> rank = ranksById(customerIds);
+            for (int& b : bucket) {
+                if (b > 0)
+                    b = rank[size_t(b) - 1] + 1;
+            }
+        }
+        std::vector<int> start(customerIds.size() + 2, 0);
+        for (const int b : bucket)
             ++start[size_t(b) + 1];
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        for (int row = 0; row < t.size(); ++row)
+        for (size_t i = 0; i < n; ++i) {
+            const int row = nthById(i);
             order[size_t(start[size_t(bucket[size_t(row)])]++)] = row;
+        }
     } else {
         // Invoices of customers that are gone still sort by their customer id.
-        std::vector<std::pair<qint64, int>> byCustomer;
-        byCustomer.reserve(size_t(t.size()));
-        for (int row = 0; row < t.size(); ++row)
-            byCustomer.emplace_back(bucket[size_t(row)] == 0 ? std::numeric_limits<qint64>::min() : t.id2(row), row);
-        std::stable_sort(byCustomer.begin(), byCustomer.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < byCustomer.size(); ++i)
-            order[i] = byCustomer[i].second;
+        std::vector<std::uint64_t> keys = LargeMemory::largeVector<std::uint64_t>(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int row = nthById(i);
+            keys[i] = bucket[size_t(row)] == 0 ? 0 : RadixSort::keyOf(std::int64_t(t.id2(row)));
+        }
+        const std::vector<int> places = RadixSort::ascending(keys);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = nthById(size_t(places[i]));
     }
     std::vector<int>().swap(bucket);
     t.setShownOrder(std::move(order));
@@ -196,7 +237,8 @@ Table customerRows()
     RowScan scan(*CompanyDb, QStringLiteral("SELECT Customers.CustomerId, Customers.CustomerName, Customers.CustomerRef, "
                                             "Addresses.ContactName, Addresses.PhoneNumber, Addresses.Email FROM "
                                             "Customers LEFT JOIN Addresses ON Addresses.AddressID = "
-                                            "Customers.BillingAddressId"));
+                                            "Customers.BillingAddressId"),
+                 RowScan::Rows::Many);
     std::vector<char> noName;
     noName.reserve(size_t(expected));
     while (scan.next()) {
@@ -224,7 +266,7 @@ Table productRows()
     Table t(typeInfo(5).columns);
     const int expected = rowCount(QStringLiteral("Products"), QStringLiteral("ProductId"));
     t.reserve(expected, expected);
-    RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql());
+    RowScan scan(*CompanyDb, CompanyDatabase::productsViewSql(), RowScan::Rows::Many);
     const int idAt = columnOf(scan, "ProductId"), nameAt = columnOf(scan, "ProductName"),
               refAt = columnOf(scan, "ProductRef"), priceAt = columnOf(scan, "UnitPrice"),
               taxableAt = columnOf(scan, "taxable");

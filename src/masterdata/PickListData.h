@@ -23,7 +23,7 @@ TypeInfo typeInfo(int itemType);
 
 // The rows of one type from the open company database, in the order of its kept record
 // set. Types 1, 3, 4 and 5 requery their kept record set first but read their rows
-// straight from the file, so the list and the record set never hold two copies of them.
+// straight from the database, so the list and the record set never hold two copies of them.
 // Unknown types give no rows.
 Table rows(int itemType);
 

@@ -1,62 +1,16 @@
 #include "PickListModel.h"
-#include "LargeMemory.h"
-#include "TextOrder.h"
+#include "platform/LargeMemory.h"
+#include "platform/RadixSort.h"
+#include "platform/TextOrder.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-
-namespace {
-// A key's bits as an unsigned number that orders as the key does (+0 and -0 alike).
-std::uint64_t orderBits(double key)
-{
-    if (key == 0)
-        key = 0.0;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &key, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
-}
-
-// The places of `keys` in ascending order, equal keys in their own order: a radix sort by
-// bytes, least significant first, passing over the bytes every key shares. A list of a
-// million rows sorts in a few passes over memory rather than twenty rounds of comparisons.
-std::vector<int> stableOrder(const std::vector<std::uint64_t>& keys)
-{
-    const size_t n = keys.size();
-    std::vector<int> places = PickListData::largeVector<int>(n), next = PickListData::largeVector<int>(n);
-    std::iota(places.begin(), places.end(), 0);
-    std::vector<std::array<size_t, 256>> counts(8);
-    for (auto& c : counts)
-        c.fill(0);
-    for (const std::uint64_t k : keys) {
-        for (int b = 0; b < 8; ++b)
-            ++counts[size_t(b)][(k >> (8 * b)) & 0xff];
-    }
-    for (int b = 0; b < 8; ++b) {
-        std::array<size_t, 256>& count = counts[size_t(b)];
-        if (n == 0 || count[(keys[0] >> (8 * b)) & 0xff] == n)
-            continue;
-        size_t start = 0;
-        for (size_t& c : count) {
-            const size_t here = c;
-            c = start;
-            start += here;
-        }
-        for (const int p : places)
-            next[count[(keys[size_t(p)] >> (8 * b)) & 0xff]++] = p;
-        places.swap(next);
-    }
-    return places;
-}
-}
 
 namespace {
 // A slice of work between two looks at the events waiting, short enough that a keystroke
@@ -138,7 +92,7 @@ void PickListModel::orderRows()
 {
     m_order.clear();
     if (m_filter.isEmpty()) {
-        PickListData::reserveLarge(m_order, m_sorted.size());
+        LargeMemory::reserveLarge(m_order, m_sorted.size());
         m_order.assign(m_sorted.begin(), m_sorted.end());
         return;
     }
@@ -264,7 +218,7 @@ std::vector<double> PickListModel::sortKeys(int column) const
 {
     constexpr double empty = -std::numeric_limits<double>::infinity();
     const int n = m_table.size();
-    std::vector<double> keys = PickListData::largeVector<double>(size_t(n), empty);
+    std::vector<double> keys = LargeMemory::largeVector<double>(size_t(n), empty);
     switch (m_table.columns()[column].sort) {
     case PickListData::SortKind::Number:
         for (int r = 0; r < n; ++r) {
@@ -308,13 +262,13 @@ void PickListModel::sort(int column, Qt::SortOrder order)
         return;
     const std::vector<double> keys = sortKeys(column);
     // Each row goes with its place in the order before, so equal keys keep that order.
-    std::vector<std::uint64_t> ordered = PickListData::largeVector<std::uint64_t>(m_sorted.size());
+    std::vector<std::uint64_t> ordered = LargeMemory::largeVector<std::uint64_t>(m_sorted.size());
     for (size_t i = 0; i < m_sorted.size(); ++i) {
-        const std::uint64_t bits = orderBits(keys[size_t(m_sorted[i])]);
+        const std::uint64_t bits = RadixSort::keyOf(keys[size_t(m_sorted[i])]);
         ordered[i] = order == Qt::AscendingOrder ? bits : ~bits;
     }
-    const std::vector<int> places = stableOrder(ordered);
-    std::vector<int> sorted = PickListData::largeVector<int>(m_sorted.size());
+    const std::vector<int> places = RadixSort::ascending(ordered);
+    std::vector<int> sorted = LargeMemory::largeVector<int>(m_sorted.size());
     for (size_t i = 0; i < places.size(); ++i)
         sorted[i] = m_sorted[size_t(places[i])];
     m_sorted = std::move(sorted);

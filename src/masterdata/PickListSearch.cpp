@@ -1,5 +1,5 @@
 #include "PickListSearch.h"
-#include "LargeMemory.h"
+#include "platform/LargeMemory.h"
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -439,10 +439,10 @@ void PickListSearch::makeBlock(const Table& t, int column, Block& block, const Q
     constexpr int kSample = 1024;
     const auto reserveText = [&](size_t bytes) {
         block.text.reserve(bytes);
-        PickListData::preferLargePages(block.text.data(), block.text.capacity());
+        LargeMemory::preferLargePages(block.text.data(), block.text.capacity());
     };
     if (block.starts.empty()) {
-        PickListData::reserveLarge(block.starts, size_t(t.size()) + 1);
+        LargeMemory::reserveLarge(block.starts, size_t(t.size()) + 1);
         reserveText(size_t(std::min(t.size(), kSample)) * 24);
     }
     // Each call makes a few hundred rows at the least, so one that comes late still gets on.

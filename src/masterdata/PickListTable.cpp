@@ -1,5 +1,5 @@
 #include "PickListTable.h"
-#include "LargeMemory.h"
+#include "platform/LargeMemory.h"
 #include "platform/Formats.h"
 #include <QDate>
 #include <QStringDecoder>
@@ -57,20 +57,20 @@ Table::Table(QList<Column> columns) : m_columns(std::move(columns)), m_data(size
 
 void Table::reserve(int rows, int texts)
 {
-    reserveLarge(m_ids, size_t(rows));
-    reserveLarge(m_ids2, size_t(rows));
+    LargeMemory::reserveLarge(m_ids, size_t(rows));
+    LargeMemory::reserveLarge(m_ids2, size_t(rows));
     for (int c = 0; c < columnCount(); ++c) {
         Data& d = m_data[size_t(c)];
         switch (m_columns[c].sort) {
         case SortKind::Number:
-            reserveLarge(d.numbers, size_t(rows));
+            LargeMemory::reserveLarge(d.numbers, size_t(rows));
             break;
         case SortKind::Date:
-            reserveLarge(d.days, size_t(rows));
+            LargeMemory::reserveLarge(d.days, size_t(rows));
             break;
         case SortKind::Text:
-            reserveLarge(d.at, size_t(rows));
-            reserveLarge(d.texts.ends, size_t(texts));
+            LargeMemory::reserveLarge(d.at, size_t(rows));
+            LargeMemory::reserveLarge(d.texts.ends, size_t(texts));
             break;
         }
     }

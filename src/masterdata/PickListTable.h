@@ -1,5 +1,5 @@
 #pragma once
-#include "UnitBuffer.h"
+#include "platform/UnitBuffer.h"
 #include <QByteArrayView>
 #include <QList>
 #include <QString>

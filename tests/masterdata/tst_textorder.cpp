@@ -2,7 +2,7 @@
 // units, by code points or ignoring case, with shared beginnings of every length, texts that end where
 // others go on, equal texts, empty ones and characters beyond U+FFFF.
 #include "common/TestRegistry.h"
-#include "masterdata/TextOrder.h"
+#include "platform/TextOrder.h"
 #include <QtTest>
 #include <algorithm>
 #include <numeric>

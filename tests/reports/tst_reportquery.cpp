@@ -3,7 +3,7 @@
 #include "ReportsTestSupport.h"
 #include "common/TestRegistry.h"
 #include "database/company/CompanyDatabase.h"
-#include "masterdata/TextOrder.h"
+#include "platform/TextOrder.h"
 #include "platform/AppError.h"
 #include "reports/ReportQuery.h"
 #include <QtTest>

@@ -6,9 +6,10 @@
 #include <new>
 #include <sys/mman.h>
 
-namespace PickListData {
-
 namespace {
+using LargeMemory::kLargePage;
+using LargeMemory::preferLargePages;
+
 // Blocks from this size on are mapped on their own, in pages of 2 MB where the system gives
 // them: a list's texts then cost a few dozen page faults instead of thousands, and grow
 // without being copied (mremap). Smaller blocks come from the heap.
@@ -72,5 +73,4 @@ void UnitBuffer::resize(size_t size)
         throw std::bad_alloc();
     m_data = next;
     m_size = size;
-}
 }

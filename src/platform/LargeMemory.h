@@ -5,7 +5,7 @@
 // A list of a million rows writes tens of megabytes of new memory, and each 4 KB page of it
 // costs a fault when first written (on a virtual machine, about 10 µs). Asked for in 2 MB
 // pages, where the system has them, it costs a fault per 2 MB.
-namespace PickListData {
+namespace LargeMemory {
 
 constexpr size_t kLargePage = size_t(2) << 20;
 

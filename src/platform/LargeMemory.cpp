@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
-namespace PickListData {
+namespace LargeMemory {
 
 void preferLargePages(void* data, size_t bytes)
 {

@@ -2,8 +2,6 @@
 #include <cstddef>
 #include <utility>
 
-namespace PickListData {
-
 // Memory for the UTF-16 units of many texts, which grows without copying where it can
 // (realloc, mremap). A vector copies into new memory at each doubling and fills it first,
 // and every new page of memory costs a fault: on a virtual machine, about 10 µs each.
@@ -33,5 +31,3 @@ private:
     char16_t* m_data = nullptr;
     size_t m_size = 0;
 };
-
-}

@@ -1,5 +1,5 @@
 #include "TextOrder.h"
-#include "database/TextCollation.h"
+#include "CaseFold.h"
 #include <QChar>
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +25,7 @@ std::uint64_t unitValue(char16_t u, Units units)
 {
     if (units == Units::Folded) {
         // Case is folded unit by unit, as the reports' collation folds it.
-        u = TextCollation::foldedUnit(u);
+        u = CaseFold::foldedUnit(u);
     } else if (units == Units::CodePoints) {
         // Surrogates (characters beyond U+FFFF) come after U+E000..U+FFFF in code points.
         if (u >= 0xD800 && u < 0xE000)
