@@ -72,7 +72,7 @@ public:
     // and returns false when there are no more. Keys given are taken as they are, and
     // rows added later get keys after them.
     using RowSource = std::function<bool(QVariantList& row)>;
-    virtual void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next);
+    virtual void bulkInsert(const QString& table, const QStringList& columns, const RowSource& next) = 0;
 
     // Transactions: the outermost level, then named savepoints inside it.
     virtual void begin() = 0;

@@ -2,6 +2,7 @@
 // every value comes back as it went in, keys given are followed, and a value the server
 // refuses fails the whole transaction with the server's own words. And rows of a query
 // left unread.
+#include "ServerCompanyTest.h"
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
 #include "database/Database.h"
@@ -15,34 +16,11 @@
 #include <limits>
 #include <memory>
 
-namespace {
-const QString kCompanyPassword = QStringLiteral("company pw");
 
-// Hands out the rows of a list one by one, as a copy's source does.
-Engine::Connection::RowSource rowsOf(const QList<QVariantList>& rows)
-{
-    auto at = std::make_shared<qsizetype>(0);
-    return [rows, at](QVariantList& row) {
-        if (*at >= rows.size())
-            return false;
-        row = rows.at((*at)++);
-        return true;
-    };
-}
-}
-
-class TestPgBulk : public QObject
+class TestPgBulk : public ServerCompanyTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PgTestServer> m_server;
-
-    std::unique_ptr<PgConnection> newCompany()
-    {
-        m_server = std::make_unique<PgTestServer>();
-        PgConnection::createCompany(m_server->uri(), QString(), kCompanyPassword);
-        return PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
-    }
 
 private slots:
     void init()

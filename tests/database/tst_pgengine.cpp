@@ -1,6 +1,7 @@
 // A company on a PostgreSQL server, through the engine's connection: made, opened,
 // written and read back, in transactions, and when things go wrong.
 
+#include "ServerCompanyTest.h"
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
 #include "database/DbError.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QString kCompanyPassword = QStringLiteral("company pw");
 
 template <typename F>
 long errorOf(F&& f, QString* message = nullptr)
@@ -64,19 +64,10 @@ qlonglong count(PgConnection& db, const QString& sql, const QVariantList& params
 
 }
 
-class TestPgEngine : public QObject
+class TestPgEngine : public ServerCompanyTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PgTestServer> m_server;
-
-    // A new company in a fresh database, opened.
-    std::unique_ptr<PgConnection> newCompany()
-    {
-        m_server = std::make_unique<PgTestServer>();
-        PgConnection::createCompany(m_server->uri(), QString(), kCompanyPassword);
-        return PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
-    }
 
     // Ends the engine's session on the server, as a server restart or a network failure would.
     void dropSessions()

@@ -1,6 +1,7 @@
 // A query of many rows read from a server as one stream (a list's whole table): every value
 // and column reads as from the same query's rows sent one at a time; another command
 // meanwhile keeps the rest; rows left unread harm nothing; a failure gives the server's words.
+#include "ServerCompanyTest.h"
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
 #include "database/DbError.h"
@@ -10,18 +11,7 @@
 #include <memory>
 
 namespace {
-const QString kCompanyPassword = QStringLiteral("company pw");
 
-Engine::Connection::RowSource rowsOf(const QList<QVariantList>& rows)
-{
-    auto at = std::make_shared<qsizetype>(0);
-    return [rows, at](QVariantList& row) {
-        if (*at >= rows.size())
-            return false;
-        row = rows.at((*at)++);
-        return true;
-    };
-}
 
 // Every way a row's values can be read, as text, so two readings compare at once.
 QStringList readings(const Engine::Cursor& c)
@@ -52,18 +42,10 @@ QString columnsOf(const Engine::Cursor& c)
 }
 }
 
-class TestPgStream : public QObject
+class TestPgStream : public ServerCompanyTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PgTestServer> m_server;
-
-    std::unique_ptr<PgConnection> newCompany()
-    {
-        m_server = std::make_unique<PgTestServer>();
-        PgConnection::createCompany(m_server->uri(), QString(), kCompanyPassword);
-        return PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
-    }
 
     // Products 1 to `count`, named after their number.
     static void addProducts(PgConnection& db, int count)
