@@ -34,11 +34,4 @@ Parts split(const QString& uri)
     return parts;
 }
 
-bool wantsPassword(const DbError& failure)
-{
-    if (failure.number() == DbErr::PasswordNeeded)
-        return true;
-    // The server's refusal names the server; the company's own password is told otherwise.
-    return failure.number() == DbErr::BadPassword && failure.description().startsWith(QLatin1String("The server "));
-}
 }

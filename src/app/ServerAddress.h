@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-class DbError;
-
 // The address of a company on a server as the main window handles it: made from the boxes
 // of the server dialog, and kept apart from any password typed into it.
 namespace ServerAddress {
@@ -18,8 +16,4 @@ struct Parts
 };
 // Takes a password out of an address typed whole (user:password@host or ?password=).
 Parts split(const QString& uri);
-
-// True when the failed open can succeed with a (new) password of the server's user: the
-// server asks for one, or refused the one given. A company's own password is another matter.
-bool wantsPassword(const DbError& failure);
 }

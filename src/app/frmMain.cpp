@@ -405,7 +405,7 @@ CompanyDatabase::Opened frmMain::openOnServer(const QString& address)
         try {
             return CompanyDatabase::open(address);
         } catch (const DbError& e) {
-            if (!ServerAddress::wantsPassword(e))
+            if (!ServerLogin::wantsPassword(e))
                 throw;
             // The server's words say whose password it wants, or that the one given was wrong.
             ask.prompt = e.description();

@@ -1,4 +1,5 @@
 #include "ServerLogin.h"
+#include "DbError.h"
 #include <QHash>
 #include <QMutex>
 
@@ -35,4 +36,11 @@ void forget(const QString& uri)
     passwords().remove(uri);
 }
 
+bool wantsPassword(const DbError& failure)
+{
+    if (failure.number() == DbErr::PasswordNeeded)
+        return true;
+    // The server's refusal names the server; the company's own password is told otherwise.
+    return failure.number() == DbErr::BadPassword && failure.description().startsWith(QLatin1String("The server "));
+}
 }

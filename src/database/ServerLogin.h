@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class DbError;
+
 // Passwords of server users typed in this run of the program, by server address, handed to
 // the server's connection and nothing else: never written to the settings, a log or a
 // message. They last until the program ends.
@@ -10,4 +12,8 @@ void remember(const QString& uri, const QString& password);
 // apply: ~/.pgpass, PGPASSWORD, or none needed).
 QString password(const QString& uri);
 void forget(const QString& uri);
+
+// True when the failed open can succeed with a (new) password of the server's user: the
+// server asks for one, or refused the one given. A company's own password is another matter.
+bool wantsPassword(const DbError& failure);
 }

@@ -5,7 +5,9 @@
 #include "database/DbError.h"
 #include "database/Maintenance.h"
 #include "database/OpenCheck.h"
+#include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
+#include "database/ServerLogin.h"
 #include "database/Workspace.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogService.h"
@@ -352,8 +354,36 @@ bool FrmBrimlet::ServerSelect(const QString& address)
                          .arg(address));
         return false;
     }
+    if (!serverLetsIn(address))
+        return false;
     DatabaseSet(address);
     return true;
+}
+
+bool FrmBrimlet::serverLetsIn(const QString& address)
+{
+    PasswordRequest ask;
+    ask.title = QStringLiteral("Server address");
+    for (;;) {
+        try {
+            auto workspace = Workspace::CreateWorkspace(QStringLiteral("login"), QString(), QString());
+            workspace->OpenDatabase(address, false, true, QStringLiteral(";pwd=") + PasswordVerifier::databasePassword())
+                ->Close();
+            return true;
+        } catch (const DbError& e) {
+            // Anything but the server user's password is told by the task that meets it.
+            if (!ServerLogin::wantsPassword(e))
+                return true;
+            // The server's words say whose password it wants, or that the one given was wrong.
+            ask.prompt = e.description();
+        }
+        QString password;
+        if (!dialogService().askPassword(this, ask, &password) || password.isEmpty()) {
+            ServerLogin::forget(address);
+            return false;
+        }
+        ServerLogin::remember(address, password);
+    }
 }
 
 bool FrmBrimlet::isServer(const QString& name) { return PgConnection::isServerName(name); }

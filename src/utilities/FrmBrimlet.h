@@ -49,6 +49,9 @@ public:
     // Makes the company at a server address (typed in the window's field) the selected
     // one; anything else is refused with a message and the selection stays.
     bool ServerSelect(const QString& address);
+    // Asks the server user's password while the server wants one, kept for this run only;
+    // false when the user gives up.
+    bool serverLetsIn(const QString& address);
     static bool isServer(const QString& name);
 
     void Initialize();

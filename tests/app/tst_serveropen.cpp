@@ -65,13 +65,6 @@ QStringList filesHolding(const QByteArray& text)
     return found;
 }
 
-// The environment's password for the test server's own user, put back when the scope ends.
-struct NoEnvironmentPassword
-{
-    QByteArray saved = qgetenv("PGPASSWORD");
-    NoEnvironmentPassword() { qunsetenv("PGPASSWORD"); }
-    ~NoEnvironmentPassword() { qputenv("PGPASSWORD", saved); }
-};
 }
 
 class TestServerOpen : public QObject
@@ -278,25 +271,14 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(bool, opens);
         const QString role = QStringLiteral("tavrel_clerk_%1").arg(QCoreApplication::applicationPid());
-        PgTestServer::runOn(QString(), QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD "
-                                                      "'Pa55 w@rd:x'")
-                                           .arg(role));
-        server->run(QStringLiteral("GRANT ALL ON SCHEMA public TO %1; GRANT ALL ON ALL TABLES IN SCHEMA public TO %1; "
-                                   "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")
-                        .arg(role));
-        // Over TCP, where the server asks for a password (a socket may let the user in unasked).
-        QString host = qEnvironmentVariable("PGHOST");
-        if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
-            host = QStringLiteral("127.0.0.1");
-        const QString address = QStringLiteral("postgresql://%1@%2:%3/%4")
-                                    .arg(role, host, qEnvironmentVariable("PGPORT"), server->database());
+        const QString address = server->addressForNewUser(role, QStringLiteral("Pa55 w@rd:x"));
 
         frmMain w(file);
         const QString title = w.windowTitle();
         ScriptedDialogs dialogs;
         dialogs.passwords << typed;
         {
-            NoEnvironmentPassword none;
+            PgTestServer::NoEnvironmentPassword none;
             QCOMPARE(w.OpenCompanyDatabase(address, false), opens);
         }
         QCOMPARE(dialogs.passwordRequests.size(), typed.size());

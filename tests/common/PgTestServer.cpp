@@ -71,3 +71,17 @@ PgTestServer::~PgTestServer()
 QString PgTestServer::uri() const { return uriOf(m_database); }
 
 QStringList PgTestServer::run(const QString& sql) const { return runOn(m_database, sql); }
+
+QString PgTestServer::addressForNewUser(const QString& role, const QString& password) const
+{
+    QString quotedPassword = password;
+    quotedPassword.replace(QLatin1Char('\''), QLatin1String("''"));
+    runOn(QString(), QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, quotedPassword));
+    run(QStringLiteral("GRANT ALL ON SCHEMA public TO %1; GRANT ALL ON ALL TABLES IN SCHEMA public TO %1; "
+                       "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")
+            .arg(role));
+    QString host = qEnvironmentVariable("PGHOST");
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')))
+        host = QStringLiteral("127.0.0.1");
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(role, host, qEnvironmentVariable("PGPORT"), m_database);
+}

@@ -2,6 +2,7 @@
 // A PostgreSQL server for the tests of the server engine, given by the standard PG*
 // variables (scripts/test.sh runs the tests under pg_virtualenv, which sets them). Each
 // instance is a fresh, empty database, dropped again at the end.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,19 @@ public:
     QStringList run(const QString& sql) const;
     // The same on any database of the server; empty database: the maintenance one.
     static QStringList runOn(const QString& database, const QString& sql);
+
+    // A new login `role` with `password` and every right on this database's tables; the
+    // address that reaches it over TCP, where the server asks for the password (a local
+    // socket may let the user in unasked).
+    QString addressForNewUser(const QString& role, const QString& password) const;
+
+    // The environment's password for the test server's own user, put back when the scope ends.
+    struct NoEnvironmentPassword
+    {
+        QByteArray saved = qgetenv("PGPASSWORD");
+        NoEnvironmentPassword() { qunsetenv("PGPASSWORD"); }
+        ~NoEnvironmentPassword() { qputenv("PGPASSWORD", saved); }
+    };
 
 private:
     QString m_database;

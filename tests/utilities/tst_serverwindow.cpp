@@ -5,8 +5,11 @@
 #include "common/PgTestServer.h"
 #include "common/TestRegistry.h"
 #include "database/CompanyCopy.h"
+#include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
+#include "database/ServerLogin.h"
 #include "platform/AppInfo.h"
+#include "platform/DialogService.h"
 #include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include "platform/SettingsStore.h"
@@ -149,6 +152,52 @@ private slots:
         FrmBrimlet again;
         QCOMPARE(again.DatabasePath, server.uri());
         QCOMPARE(m_msgs->shown.size(), 2);
+    }
+
+    // A server user with a password of their own: asked for it when the address is typed,
+    // again when it is wrong; the report then runs with it. Cancel selects nothing.
+    void passwordAskedWhenTheServerWantsOne_data()
+    {
+        QTest::addColumn<QStringList>("typed");   // the answers, in turn; "" cancels
+        QTest::newRow("wrong, then right") << QStringList{"guess", "s3cret pw"};
+        QTest::newRow("cancelled") << QStringList{""};
+    }
+
+    void passwordAskedWhenTheServerWantsOne()
+    {
+        QFETCH(QStringList, typed);
+        if (!PgTestServer::available())
+            QSKIP(PgTestServer::skipReason());
+        PgTestServer server;
+        CompanyCopy::copy(Fixtures::copyTo(Fixtures::sampleDataPath(), *m_dir, QStringLiteral("company.tvl")),
+                          server.uri(), PasswordVerifier::databasePassword());
+        const QString role = QStringLiteral("brimlet_clerk_%1").arg(QCoreApplication::applicationPid());
+        const QString address = server.addressForNewUser(role, QStringLiteral("s3cret pw"));
+        const bool given = !typed.last().isEmpty();
+        PgTestServer::NoEnvironmentPassword none;
+        ScriptedDialogs dialogs;
+        dialogs.passwords << typed;
+        FrmBrimlet w;
+        QStringList opened;
+        w.openReport = [&opened](const QString& file) { opened << file; };
+
+        typeAddress(w, address);
+
+        QCOMPARE(dialogs.passwordRequests.size(), typed.size());
+        QVERIFY2(dialogs.passwordRequests.first().prompt.contains(role), qPrintable(dialogs.passwordRequests.first().prompt));
+        if (typed.size() > 1)
+            QVERIFY2(dialogs.passwordRequests.at(1).prompt.contains(QLatin1String("did not accept the password")),
+                     qPrintable(dialogs.passwordRequests.at(1).prompt));
+        QVERIFY2(m_msgs->shown.isEmpty(), qPrintable(m_msgs->prompts().join(QLatin1Char('\n'))));
+        QCOMPARE(w.DatabasePath, given ? address : QString());
+        QCOMPARE(enabled(w, "REPORT"), given);
+        if (given) {
+            trigger(w, "REPORT");
+            QVERIFY2(m_msgs->shown.isEmpty(), qPrintable(m_msgs->prompts().join(QLatin1Char('\n'))));
+            QCOMPARE(opened.size(), 1);
+        }
+        QVERIFY(!SettingsStore::GetSetting(QStringLiteral("StartUp"), QStringLiteral("DBPath")).contains(QLatin1String("s3cret")));
+        ServerLogin::forget(address);
     }
 };
 
