@@ -5,6 +5,8 @@
 //
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_BENCH=ON
 //   cmake --build build/rel --target bench_invoicestore && build/rel/bench/bench_invoicestore
+#include "InvoiceInput.h"
+#include "SqlitePragma.h"
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/Invoice.h"
 #include "invoicing/InvoiceCalculation.h"
@@ -25,27 +27,6 @@
 namespace {
 std::unique_ptr<QTemporaryDir> g_dir;
 
-std::vector<GridLine> gridOf(int count)
-{
-    std::vector<GridLine> rows;
-    for (int i = 0; i < count; ++i)
-        rows.push_back({QStringLiteral("Consulting, day %1 of the O'Neill project").arg(i + 1),
-                        i % 5 == 0 ? QString() : QString::number(i % 7 + 1), QStringLiteral("1,234.50"),
-                        i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
-    return rows;
-}
-
-QString pragma(const char* name)
-{
-    sqlite3_stmt* stmt = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(CompanyDb->handle(), (std::string("PRAGMA ") + name).c_str(), -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return result;
-}
-
 void SaveNewInvoiceOf50LinesThenLoad(benchmark::State& state)
 {
     const QString path = g_dir->filePath(QStringLiteral("bench.tvl"));
@@ -58,14 +39,7 @@ void SaveNewInvoiceOf50LinesThenLoad(benchmark::State& state)
         return;
     }
     const std::vector<GridLine> rows = gridOf(50);
-    const GridTotals totals = TotalsCompute(rows, 5, 10);
-    InvoiceHeaderInput h;
-    h.CustomerId = 1;
-    h.InvoiceDate = QDate(2026, 3, 1);
-    h.Discount = 5;
-    h.TaxRate = 10;
-    h.SubTotal = totals.SubTotal;
-    h.TaxTotal = totals.TaxTotal;
+    InvoiceHeaderInput h = headerOf(rows);
     for (auto _ : state) {
         h.InvoiceNumber = CompanyDetails.NextInvoiceNumber;
         const long id = InvoiceWrite(0, h, LinesParse(rows));

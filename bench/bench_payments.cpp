@@ -7,6 +7,7 @@
 //   cmake --build build/rel --target gen_large_db bench_payments
 //   build/rel/bench/gen_large_db && build/rel/bench/bench_payments
 #include "LargeDb.h"
+#include "SqlitePragma.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/Customers.h"
 #include "payments/FrmPayments.h"
@@ -35,17 +36,6 @@ QVariant one(const QString& sql, const QVariantList& params = {})
 {
     auto rs = CompanyDb->OpenRecordset(sql, dbOpenForwardOnly, dbReadOnly, params);
     return rs->Eof() ? QVariant() : rs->Field(0);
-}
-
-QString pragma(const char* name)
-{
-    sqlite3_stmt* stmt = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(CompanyDb->handle(), (std::string("PRAGMA ") + name).c_str(), -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return result;
 }
 
 // The customer with the most invoices, given copies of their own invoices under new

@@ -5,6 +5,7 @@
 // to a bare transaction of the same statements. The server comes from the PG* variables
 // (run it under `pg_virtualenv -t`); the company file from TAVREL_LARGE_DB; a server database
 // to copy it to once and keep, if wanted, from TAVREL_SERVER_COMPANY.
+#include "InvoiceInput.h"
 #include "LargeDb.h"
 #include "database/CompanyCopy.h"
 #include "database/Database.h"
@@ -359,29 +360,6 @@ void BareInvoiceListCopy(benchmark::State& state)
     PQfinish(c);
 }
 BENCHMARK(BareInvoiceListCopy)->Unit(benchmark::kMillisecond);
-
-std::vector<GridLine> gridOf(int count)
-{
-    std::vector<GridLine> rows;
-    for (int i = 0; i < count; ++i)
-        rows.push_back({QStringLiteral("Consulting, day %1 of the O'Neill project").arg(i + 1),
-                        i % 5 == 0 ? QString() : QString::number(i % 7 + 1), QStringLiteral("1,234.50"),
-                        i % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
-    return rows;
-}
-
-InvoiceHeaderInput headerOf(const std::vector<GridLine>& rows)
-{
-    const GridTotals totals = TotalsCompute(rows, 5, 10);
-    InvoiceHeaderInput h;
-    h.CustomerId = 1;
-    h.InvoiceDate = QDate(2026, 3, 1);
-    h.Discount = 5;
-    h.TaxRate = 10;
-    h.SubTotal = totals.SubTotal;
-    h.TaxTotal = totals.TaxTotal;
-    return h;
-}
 
 // (4) A new invoice of 50 lines saved as the invoice window saves it.
 void SaveInvoiceOf50Lines(benchmark::State& state)

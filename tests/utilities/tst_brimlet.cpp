@@ -1,5 +1,6 @@
 // The Brimlet window driven as a user works it: choosing a file, compacting, repairing and
 // reporting, and what it says when the file is held elsewhere or is not what it should be.
+#include "BrimletWindow.h"
 #include "UtilityFixture.h"
 #include "common/Fixtures.h"
 #include "common/SpokenName.h"
@@ -20,32 +21,13 @@
 #include <memory>
 
 using namespace UtilityFixture;
+using namespace BrimletWindow;
 
 namespace {
 QString g_helpPage;
 void recordHelp(const QString& page) { g_helpPage = page; }
 
 QString grouped(qint64 n) { return QLocale().toString(n); }
-
-bool enabled(const FrmBrimlet& w, const char* name)
-{
-    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
-    return a && a->isEnabled();
-}
-
-QString panel(const FrmBrimlet& w, const char* key)
-{
-    QLabel* l = w.findChild<QLabel*>(QString::fromLatin1(key));
-    return l ? l->text() : QStringLiteral("<missing>");
-}
-
-void trigger(FrmBrimlet& w, const char* name)
-{
-    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
-    QVERIFY2(a, name);
-    QVERIFY2(a->isEnabled(), name);
-    a->trigger();
-}
 
 QStringList integrity(const QString& path)
 {

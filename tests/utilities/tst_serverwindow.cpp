@@ -1,5 +1,6 @@
 // Brimlet's window on a company on a server: its address typed in the window, then the
 // same three buttons as for a file.
+#include "BrimletWindow.h"
 #include "UtilityFixture.h"
 #include "common/Fixtures.h"
 #include "common/PgTestServer.h"
@@ -23,27 +24,9 @@
 #include <memory>
 
 using namespace UtilityFixture;
+using namespace BrimletWindow;
 
 namespace {
-bool enabled(const FrmBrimlet& w, const char* name)
-{
-    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
-    return a && a->isEnabled();
-}
-
-QString panel(const FrmBrimlet& w, const char* key)
-{
-    QLabel* l = w.findChild<QLabel*>(QString::fromLatin1(key));
-    return l ? l->text() : QStringLiteral("<missing>");
-}
-
-void trigger(FrmBrimlet& w, const char* name)
-{
-    QAction* a = w.findChild<QAction*>(QString::fromLatin1(name));
-    QVERIFY2(a && a->isEnabled(), name);
-    a->trigger();
-}
-
 // Types the text in the address field and presses Enter, as a user does.
 void typeAddress(FrmBrimlet& w, const QString& text)
 {
