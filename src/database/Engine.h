@@ -60,6 +60,9 @@ public:
     // The columns the query would give, without its rows: the query is checked as query()
     // checks it, and the cursor has no rows. For a list whose rows are read later.
     virtual std::unique_ptr<Cursor> describe(const QString& sql, const QVariantList& params) { return query(sql, params); }
+    // A query of many rows and no values (a list's whole table), read the engine's fastest
+    // way for that; the same rows as query().
+    virtual std::unique_ptr<Cursor> queryMany(const QString& sql) { return query(sql, {}); }
     // A statement that changes rows, or a script of several of which one at most has
     // parameters; returns the rows changed.
     virtual long execute(const QString& sql, const QVariantList& params) = 0;

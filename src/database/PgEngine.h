@@ -40,7 +40,7 @@ public:
     std::unique_ptr<Engine::Cursor> query(const QString& sql, const QVariantList& params) override;
     // A query of many rows without values, as one COPY stream: the server sends and this
     // program reads each row for less than as a result of its own.
-    std::unique_ptr<Engine::Cursor> queryMany(const QString& sql);
+    std::unique_ptr<Engine::Cursor> queryMany(const QString& sql) override;
     // Prepared and described only: the server does not run the query.
     std::unique_ptr<Engine::Cursor> describe(const QString& sql, const QVariantList& params) override;
     long execute(const QString& sql, const QVariantList& params) override;

@@ -1,7 +1,6 @@
 #include "RowScan.h"
 #include "Database.h"
 #include "Engine.h"
-#include "PgEngine.h"
 #include "SqliteSupport.h"
 
 struct RowScan::Impl
@@ -16,8 +15,7 @@ RowScan::RowScan(Database& db, const QString& sql, const QVariantList& params) :
 
 RowScan::RowScan(Database& db, const QString& sql, Rows rows) : d(std::make_unique<Impl>())
 {
-    auto* server = rows == Rows::Many ? dynamic_cast<PgConnection*>(&db.connection()) : nullptr;
-    d->rows = server ? server->queryMany(sql) : db.connection().query(sql, {});
+    d->rows = rows == Rows::Many ? db.connection().queryMany(sql) : db.connection().query(sql, {});
 }
 
 RowScan::~RowScan() = default;
