@@ -1,5 +1,4 @@
 #include "OpenCheck.h"
-#include "PgEngine.h"
 #include "Database.h"
 #include "Layout.h"
 #include "PgEngine.h"

@@ -3,6 +3,7 @@
 #include "ReportFormat.h"
 #include "ReportPrint.h"
 #include "database/Database.h"
+#include "database/PgEngine.h"
 #include "database/Recordset.h"
 #include "database/Value.h"
 #include "database/Workspace.h"
@@ -167,10 +168,9 @@ QString backupPathFor(const QString& databasePath, const QDateTime& now)
     const QFileInfo db(databasePath);
     // A company on a server has no folder of its own; its copy goes to the data folder,
     // named after the database.
-    const QUrl server(databasePath);
-    const bool onServer = server.scheme().startsWith(QLatin1String("postgres"));
+    const bool onServer = PgConnection::isServerName(databasePath);
     QString folder = onServer ? QString() : db.absolutePath();
-    const QString base = onServer ? server.path().section(QLatin1Char('/'), -1) : db.completeBaseName();
+    const QString base = onServer ? QUrl(databasePath).path().section(QLatin1Char('/'), -1) : db.completeBaseName();
     if (folder.isEmpty() || !QFileInfo(folder).isWritable()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(folder);

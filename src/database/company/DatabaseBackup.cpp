@@ -1,8 +1,8 @@
 #include "DatabaseBackup.h"
 #include "database/CompanyCopy.h"
 #include "database/Database.h"
-#include "database/PasswordVerifier.h"
 #include "database/DbError.h"
+#include "database/PasswordVerifier.h"
 #include "platform/AppError.h"
 #include <QFile>
 #include <QFileInfo>
