@@ -13,6 +13,7 @@ class Recordset;
 namespace Engine {
 class Connection;
 struct Access;
+struct Session;
 }
 
 // One open company database: a file, or a database on a server. SQL is written once for
@@ -83,6 +84,23 @@ public:
         Database& m_db;
     };
 
+    // Several programs in one company (a server's; a file is held by one program alone).
+    // Everyone who has the company open, this program included, longest in first.
+    QList<Engine::Session> Sessions();
+    // Takes the company for this program alone for `work` ("compact", "purge paid invoices"):
+    // throws DbError(OthersIn), naming who else is in, while another program has it open.
+    // Nobody can open it until LeaveAlone(). Nothing to take for a file, held alone already.
+    void TakeAlone(const QString& work);
+    void LeaveAlone();
+    // The version of a row as a window reads it, before it reads the row itself: a change
+    // made in between then counts as made after, which refuses a save rather than losing one.
+    qint64 RowVersion(const QString& table, qint64 key);
+    // Inside the save's transaction: locks the row and throws DbError(RowChanged) when
+    // another program changed or deleted it since `version` was read. `record` names it
+    // for the message ("Invoice 1042").
+    void RequireRowVersion(const QString& table, qint64 key, qint64 version, const QString& record);
+    // The first row of a SELECT, locked until the transaction ends; empty when none.
+    QVariantList LockRow(const QString& sql, const QVariantList& params = {});
     void Close();
     bool isOpen() const;
     const QString& path() const { return m_path; }

@@ -32,6 +32,11 @@ constexpr long ServerUnavailable = 4001;   // the server cannot be reached (not 
 constexpr long PasswordNeeded = 4002;      // the server asks for a password and none was given
 constexpr long ConnectionLost = 4003;      // the connection broke; the work in progress was not saved
 constexpr long ServerFault = 4004;         // the server refused a statement (its own message follows)
+constexpr long RowChanged = 4005;          // another program changed or deleted the record since it was read
+constexpr long OthersIn = 4006;            // work that needs the company alone, while others have it open
+constexpr long CompanyHeld = 4007;         // another program has the company to itself for a while
+constexpr long Crossed = 4008;             // the server undid a save that crossed another's (deadlock, serialization)
+constexpr long DuplicateValue = 3022;      // a value a unique index already holds
 
 // A text longer than its column's declared size (FieldTooSmall), naming the column.
 DbError textTooLong(const QString& column, int size);

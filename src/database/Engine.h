@@ -4,6 +4,7 @@
 // (Workspace, Database, Recordset, RowScan) whichever engine holds the company.
 #include "Value.h"
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +16,26 @@ struct sqlite3;
 class Database;
 
 namespace Engine {
+
+// Someone with the company open (a server company admits several programs at once).
+struct Session
+{
+    QString user;   // the login the server knows them by
+    QString host;   // the computer they work at
+    QDateTime since;
+    bool self = false;   // this program's own session
+};
+
+// The last change another program made to a row: who, where, when, and whether it was
+// deleted. `version` grows with every change; 0 is a row nobody changed since it was added.
+struct RowChange
+{
+    qint64 version = 0;
+    QString user;
+    QString host;
+    QDateTime at;
+    bool deleted = false;
+};
 
 // One column of a result: the name the query gives it and, for a plain column of a
 // table, where it comes from and how that column is declared.
@@ -104,6 +125,36 @@ public:
     virtual sqlite3* sqlite() const { return nullptr; }
     // How the company is named to the user ("company.tvl", "acme on db1").
     virtual QString displayName() const = 0;
+
+    // Several programs in one company: a server's. A file is held by one program alone, so
+    // there these have nothing to tell and nothing to check.
+    // Everyone who has the company open now, this program included, longest in first.
+    virtual QList<Session> sessions() { return {}; }
+    // Takes the company for this program alone (work that must not run beside others'); false
+    // while another program has it open. Others cannot open it until leaveAlone().
+    virtual bool takeAlone() { return true; }
+    virtual void leaveAlone() {}
+    // The last recorded change of the row of `table` whose key is `key`; with `lock`, inside
+    // a transaction, the row itself stays locked until the transaction ends, so that no one
+    // changes it between this check and the write that follows.
+    virtual RowChange lastChange(const QString& table, qint64 key, bool lock) { Q_UNUSED(table) Q_UNUSED(key) Q_UNUSED(lock) return {}; }
+    // Reads the first row of a SELECT, locking it until the transaction ends (a file's
+    // write transaction holds the whole file already). Empty when there is no row.
+    virtual QVariantList lockedRow(const QString& sql, const QVariantList& params)
+    {
+        QVariantList row;
+        std::unique_ptr<Cursor> rows = query(sql, params);
+        if (rows->next())
+            for (int c = 0; c < rows->columnCount(); ++c)
+                row << rows->value(c);
+        return row;
+    }
+    // Other programs' changes: the socket to watch for them (-1: none come), and the names
+    // of the tables they changed since the last call.
+    virtual int noticeSocket() { return -1; }
+    virtual QStringList takeNotices() { return {}; }
+    // Called (on this thread) when notices came in with a result rather than on the socket.
+    virtual void setNoticeHook(std::function<void()> hook) { Q_UNUSED(hook) }
 };
 
 // The connection behind an open Database, for the layer's own sources.

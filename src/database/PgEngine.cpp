@@ -2,11 +2,13 @@
 #include "IsoDate.h"
 #include "PasswordVerifier.h"
 #include "PgDialect.h"
+#include "PgSharing.h"
 #include "Schema.h"
 #include "SqliteSupport.h"
 #include <libpq-fe.h>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -19,9 +21,6 @@
 
 namespace {
 
-// Only one program has a company open at a time: each holds this session lock of its
-// database while connected ("Tavrel" in ASCII).
-constexpr const char* kLockKey = "92777575769452";   // 0x54617672656C
 // The number the file engine gives a statement whose values do not match its parameters.
 constexpr long kParameterMismatch = 25;
 
@@ -816,11 +815,12 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, const QStri
     exists.reset();
     QHash<QString, QString> meta;
     {
-        std::unique_ptr<Engine::Cursor> rows = db->query(QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?)")
+        std::unique_ptr<Engine::Cursor> rows = db->query(QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?, ?)")
                                                              .arg(QLatin1String(Schema::kMetaTable)),
                                                          {QLatin1String(Schema::kFormatName),
                                                           QLatin1String(Schema::kFormatVersionName),
-                                                          QLatin1String(PasswordVerifier::kMetaName)});
+                                                          QLatin1String(PasswordVerifier::kMetaName),
+                                                          QLatin1String(PgSharing::kMetaName)});
         while (rows->next())
             meta.insert(rows->value(0, Value::Kind::Text).toString(), rows->value(1, Value::Kind::Text).toString());
     }
@@ -839,6 +839,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, const QStri
         throw notOurs();
     if (verifier != meta.constEnd() && !PasswordVerifier::check(companyPassword, verifier.value()))
         throw DbError(DbErr::BadPassword, QStringLiteral("Not a valid password."));
+    db->setUpSharing(meta.value(QLatin1String(PgSharing::kMetaName)).toInt() < PgSharing::kVersion);
     db->loadCatalog();
     return db;
 }
@@ -869,17 +870,23 @@ void PgConnection::createCompany(const QString& uri, const QString& password, co
     };
     for (const QVariantList& row : rows)
         db->execute(insert, row);
+    db->command(PgSharing::setupSql());
+    db->execute(insert, {QLatin1String(PgSharing::kMetaName), QString::number(PgSharing::kVersion)});
     db->commit();
+    db->command(PgSharing::uniqueNumbersSql());
 }
 
 void PgConnection::removeCompany(const QString& uri, const QString& password)
 {
     std::unique_ptr<PgConnection> db(new PgConnection(connect(uri, password), uri));
-    QStringList tables = QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables();
+    QStringList tables = QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables() + PgSharing::tables();
     QStringList quoted;
     for (const QString& table : std::as_const(tables))
         quoted << Sql::quoteIdentifier(table);
-    db->command(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoted.join(QStringLiteral(", "))).toUtf8());
+    db->command(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE; DROP SEQUENCE IF EXISTS \"TavrelChangeNumbers\"; "
+                               "DROP FUNCTION IF EXISTS %2 CASCADE")
+                    .arg(quoted.join(QStringLiteral(", ")), PgSharing::functions().join(QStringLiteral(", ")))
+                    .toUtf8());
 }
 
 void PgConnection::startSession()
@@ -889,17 +896,41 @@ void PgConnection::startSession()
     if (PQresultStatus(set) != PGRES_COMMAND_OK)
         fail(set);
     PQclear(set);
-    const QByteArray lock = QByteArray("SELECT pg_try_advisory_lock(") + kLockKey + ")";
+    // Times of others' changes are shown as this computer's clock reads them; a zone the
+    // server does not know leaves the server's own.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty()) {
+        const char* values[] = {zone.constData()};
+        PQclear(PQexecParams(m_conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, values, nullptr, nullptr, 0));
+    }
+    const QByteArray lock = QByteArray("SELECT pg_try_advisory_lock_shared(") + PgSharing::kLockKey + ")";
     PGresult* locked = PQexec(m_conn, lock.constData());
     if (PQresultStatus(locked) != PGRES_TUPLES_OK)
         fail(locked);
-    const bool mine = PQntuples(locked) == 1 && PQgetvalue(locked, 0, 0)[0] == 't';
+    const bool in = PQntuples(locked) == 1 && PQgetvalue(locked, 0, 0)[0] == 't';
     PQclear(locked);
-    if (!mine)
-        throw DbError(5, QStringLiteral("database is locked: the company database %1 is open in another program "
-                                        "(Tavrel or Brimlet). Close it there, then open it again.")
-                             .arg(m_display));
+    if (!in) {
+        QString who;
+        try {
+            for (const Engine::Session& s : sessionsHolding(QStringLiteral("ExclusiveLock")))
+                who = QStringLiteral(" (%1 on %2)").arg(s.user, s.host);
+        } catch (const DbError&) {
+            // Who it is only adds to the message.
+        }
+        throw DbError(DbErr::CompanyHeld, QStringLiteral("The company database %1 is being compacted or purged on "
+                                                         "another computer%2. Wait until that is done, then open it "
+                                                         "again.")
+                                              .arg(m_display, who));
+    }
+    const QByteArray listen = "LISTEN " + QByteArray(PgSharing::kChannel);
+    PGresult* listening = PQexec(m_conn, listen.constData());
+    if (PQresultStatus(listening) != PGRES_COMMAND_OK)
+        fail(listening);
+    PQclear(listening);
     m_sessionReady = true;
+    m_alone = false;
+    if (m_sharing)
+        joinSessions();
 }
 
 void PgConnection::loadCatalog()
@@ -994,6 +1025,13 @@ void PgConnection::fail(pg_result* res)
     }
     if (state == "22001")   // a text longer than its column
         throw DbError(DbErr::FieldTooSmall, message);
+    if (state == "23505")   // a value a unique index holds already
+        throw DbError(DbErr::DuplicateValue, message);
+    // A deadlock, or a transaction the server could not fit beside another's: the save is
+    // undone whole, and doing it again usually succeeds.
+    if (state == "40P01" || state == "40001")
+        throw DbError(DbErr::Crossed, QStringLiteral("Your changes were not saved: another user was saving the same "
+                                                     "records at the same moment. Try again."));
     throw DbError(DbErr::ServerFault, message);
 }
 
@@ -1009,6 +1047,7 @@ void PgConnection::ready()
 {
     if (m_reading)
         m_reading->keepRest();
+    keepNotices();
     if (m_transactionLost)
         throw lostError();
     if (PQstatus(m_conn) == CONNECTION_BAD) {

@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct pg_conn;
@@ -63,6 +64,14 @@ public:
 
     QList<QPair<QString, QString>> properties() override;
     QString displayName() const override { return m_display; }
+    QList<Engine::Session> sessions() override;
+    bool takeAlone() override;
+    void leaveAlone() override;
+    Engine::RowChange lastChange(const QString& table, qint64 key, bool lock) override;
+    QVariantList lockedRow(const QString& sql, const QVariantList& params) override;
+    int noticeSocket() override;
+    QStringList takeNotices() override;
+    void setNoticeHook(std::function<void()> hook) override { m_noticeHook = std::move(hook); }
 
 private:
     friend class PgCursor;
@@ -84,6 +93,15 @@ private:
     PgConnection(pg_conn* conn, const QString& uri);
     static pg_conn* connect(const QString& uri, const QString& password);
     void startSession();
+    // Puts what several programs share in place when the company lacks it (a company made
+    // by an earlier version), then records this program's session.
+    void setUpSharing(bool needed);
+    void joinSessions();
+    QList<Engine::Session> sessionsHolding(const QString& mode);
+    // A statement of this program's own (written for the server), run as it is.
+    pg_result* raw(const QByteArray& sql, const QVariantList& params = {});
+    // Keeps the notices that came with the last result, for takeNotices().
+    void keepNotices();
     void loadCatalog();
     const TableInfo* tableInfo(const QString& table) const;
     Engine::Column columnOf(pg_result* res, int i) const;
@@ -106,6 +124,10 @@ private:
     QString m_display;
     QString m_server;   // host[:port], for messages
     bool m_sessionReady = false;
+    bool m_sharing = false;           // the session is recorded in the company
+    bool m_alone = false;             // the company is this program's alone
+    QStringList m_notices;            // tables others changed, not yet taken
+    std::function<void()> m_noticeHook;
     bool m_wasInTransaction = false;  // a transaction was open when the last command was sent
     bool m_transactionLost = false;   // the connection broke inside a transaction
     PgCursor* m_reading = nullptr;    // the cursor whose rows are still coming

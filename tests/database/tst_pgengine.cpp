@@ -366,14 +366,93 @@ private slots:
         QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM PaymentTerms")), 3000);
     }
 
-    void secondOpenIsRefused()
+    // Several programs in one company: each is listed while connected; work that needs the
+    // company alone is refused while another is in, and keeps others out while it runs.
+    void sessionsAndWorkAlone()
     {
-        auto db = newCompany();
+        auto first = newCompany();
+        auto second = PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
+        QList<Engine::Session> in = first->sessions();
+        QCOMPARE(in.size(), 2);
+        QCOMPARE(int(std::count_if(in.begin(), in.end(), [](const Engine::Session& s) { return s.self; })), 1);
+        for (const Engine::Session& s : std::as_const(in)) {
+            QVERIFY(!s.user.isEmpty());
+            QCOMPARE(s.host, QSysInfo::machineHostName());
+            QVERIFY(qAbs(s.since.secsTo(QDateTime::currentDateTime())) < 600);
+        }
+        QVERIFY(!first->takeAlone());
+        // A program that ends without a word (a crash) is no longer listed.
+        auto self = first->query(QStringLiteral("SELECT pg_backend_pid()"), {});
+        QVERIFY(self->next());
+        m_server->run(QStringLiteral("SELECT pg_terminate_backend(\"Pid\") FROM \"TavrelSessions\" WHERE \"Pid\" <> %1")
+                          .arg(self->integer(0)));
+        self.reset();
+        QTRY_COMPARE(first->sessions().size(), 1);
+        QVERIFY(first->takeAlone());
         QString message;
-        QCOMPARE(errorOf([&] { PgConnection::open(m_server->uri(), QString(), kCompanyPassword); }, &message), 5L);
-        QVERIFY2(message.startsWith(QLatin1String("database is locked")), qPrintable(message));
-        db.reset();
-        QVERIFY(PgConnection::open(m_server->uri(), QString(), kCompanyPassword));
+        QCOMPARE(errorOf([&] { PgConnection::open(m_server->uri(), QString(), kCompanyPassword); }, &message),
+                 DbErr::CompanyHeld);
+        QVERIFY2(message.contains(QLatin1String("Wait until")), qPrintable(message));
+        first->leaveAlone();
+        second = PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
+        QCOMPARE(second->sessions().size(), 2);
+    }
+
+    // Another program's change of a record is recorded with who made it; a change of the
+    // next invoice number alone is no one's edit of the company details.
+    void rowChangesAreRecorded()
+    {
+        auto mine = newCompany();
+        auto theirs = PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
+        const qlonglong id = mine->insert(QStringLiteral("INSERT INTO Customers (CustomerRef) VALUES (?)"),
+                                          {QStringLiteral("GREEN")}, QStringLiteral("Customers"));
+        mine->execute(QStringLiteral("INSERT INTO [Company Details] (CompanyName, NextInvoiceNumber) VALUES (?, ?)"),
+                      {QStringLiteral("Acme"), 1});
+        QCOMPARE(mine->lastChange(QStringLiteral("Customers"), id, false).version, 0);
+        theirs->execute(QStringLiteral("UPDATE Customers SET CustomerName = ? WHERE CustomerId = ?"),
+                        {QStringLiteral("Greenleaf"), id});
+        const Engine::RowChange changed = mine->lastChange(QStringLiteral("Customers"), id, false);
+        QVERIFY(changed.version > 0);
+        QVERIFY(!changed.deleted);
+        QCOMPARE(changed.host, QSysInfo::machineHostName());
+        QVERIFY(!changed.user.isEmpty());
+        // Writing the same values again changes nothing.
+        theirs->execute(QStringLiteral("UPDATE Customers SET CustomerName = ? WHERE CustomerId = ?"),
+                        {QStringLiteral("Greenleaf"), id});
+        QCOMPARE(mine->lastChange(QStringLiteral("Customers"), id, false).version, changed.version);
+        theirs->execute(QStringLiteral("DELETE FROM Customers WHERE CustomerId = ?"), {id});
+        const Engine::RowChange deleted = mine->lastChange(QStringLiteral("Customers"), id, false);
+        QVERIFY(deleted.deleted);
+        QVERIFY(deleted.version > changed.version);
+
+        theirs->execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"), {2});
+        QCOMPARE(mine->lastChange(QStringLiteral("Company Details"), 0, false).version, 0);
+        theirs->execute(QStringLiteral("UPDATE [Company Details] SET CompanyName = ?"), {QStringLiteral("Acme Ltd")});
+        QVERIFY(mine->lastChange(QStringLiteral("Company Details"), 0, false).version > deleted.version);
+    }
+
+    // Another program's change of a listed table comes as a notice on the socket; this
+    // program's own changes do not.
+    void noticesOfOthersChanges()
+    {
+        auto mine = newCompany();
+        auto theirs = PgConnection::open(m_server->uri(), QString(), kCompanyPassword);
+        mine->execute(QStringLiteral("INSERT INTO Products (ProductRef) VALUES (?)"), {QStringLiteral("OWN")});
+        QVERIFY(mine->takeNotices().isEmpty());
+        theirs->begin();
+        theirs->execute(QStringLiteral("INSERT INTO Customers (CustomerRef) VALUES (?)"), {QStringLiteral("A")});
+        theirs->execute(QStringLiteral("INSERT INTO Customers (CustomerRef) VALUES (?)"), {QStringLiteral("B")});
+        theirs->commit();
+        QSocketNotifier readable(qintptr(mine->noticeSocket()), QSocketNotifier::Read);
+        QSignalSpy woke(&readable, &QSocketNotifier::activated);
+        QVERIFY(woke.wait(5000));
+        QCOMPARE(mine->takeNotices(), QStringList{QStringLiteral("Customers")});
+        QVERIFY(mine->takeNotices().isEmpty());
+        // A notice that came in with the result of a statement is kept for the next take.
+        theirs->execute(QStringLiteral("DELETE FROM Products"), {});
+        QTest::qWait(200);
+        mine->execute(QStringLiteral("UPDATE PaymentTerms SET PaymentTerm = PaymentTerm"), {});
+        QCOMPARE(mine->takeNotices(), QStringList{QStringLiteral("Products")});
     }
 
     void openFaults()
@@ -447,8 +526,8 @@ private slots:
         db->rollback();
         QVERIFY(!db->inTransaction());
         QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM Customers")), 0);
-        // Reconnected: the company is held again, and work goes on.
-        QCOMPARE(errorOf([&] { PgConnection::open(m_server->uri(), QString(), kCompanyPassword); }), 5L);
+        // Reconnected: the session is listed again, and work goes on.
+        QCOMPARE(db->sessions().size(), 1);
         add(QStringLiteral("NEXT"));
         QCOMPARE(count(*db, QStringLiteral("SELECT count(*) FROM Customers")), 1);
 
