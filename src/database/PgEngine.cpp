@@ -815,12 +815,11 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, const QStri
     exists.reset();
     QHash<QString, QString> meta;
     {
-        std::unique_ptr<Engine::Cursor> rows = db->query(QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?, ?)")
+        std::unique_ptr<Engine::Cursor> rows = db->query(QStringLiteral("SELECT Name, Value FROM %1 WHERE Name IN (?, ?, ?)")
                                                              .arg(QLatin1String(Schema::kMetaTable)),
                                                          {QLatin1String(Schema::kFormatName),
                                                           QLatin1String(Schema::kFormatVersionName),
-                                                          QLatin1String(PasswordVerifier::kMetaName),
-                                                          QLatin1String(PgSharing::kMetaName)});
+                                                          QLatin1String(PasswordVerifier::kMetaName)});
         while (rows->next())
             meta.insert(rows->value(0, Value::Kind::Text).toString(), rows->value(1, Value::Kind::Text).toString());
     }
@@ -839,7 +838,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& uri, const QStri
         throw notOurs();
     if (verifier != meta.constEnd() && !PasswordVerifier::check(companyPassword, verifier.value()))
         throw DbError(DbErr::BadPassword, QStringLiteral("Not a valid password."));
-    db->setUpSharing(meta.value(QLatin1String(PgSharing::kMetaName)).toInt() < PgSharing::kVersion);
+    db->setUpSharing(!db->sharingReady());
     db->loadCatalog();
     return db;
 }
@@ -871,7 +870,6 @@ void PgConnection::createCompany(const QString& uri, const QString& password, co
     for (const QVariantList& row : rows)
         db->execute(insert, row);
     db->command(PgSharing::setupSql());
-    db->execute(insert, {QLatin1String(PgSharing::kMetaName), QString::number(PgSharing::kVersion)});
     db->commit();
     db->command(PgSharing::uniqueNumbersSql());
 }

@@ -96,6 +96,7 @@ private:
     // Puts what several programs share in place when the company lacks it (a company made
     // by an earlier version), then records this program's session.
     void setUpSharing(bool needed);
+    bool sharingReady();
     void joinSessions();
     QList<Engine::Session> sessionsHolding(const QString& mode);
     // A statement of this program's own (written for the server), run as it is.

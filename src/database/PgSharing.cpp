@@ -68,6 +68,7 @@ BEGIN
     RETURN NULL;
 END $f$;
 )sql";
+    sql += "COMMENT ON TABLE " + QByteArray(kMarkTable) + " IS " + literal(kMark) + ";\n";
     for (const Tracked& t : kTracked) {
         const QByteArray table = PgDialect::quote(QString::fromLatin1(t.table)).toUtf8();
         sql += "DROP TRIGGER IF EXISTS tavrel_row_changed ON " + table + ";\n";
@@ -156,6 +157,13 @@ pg_result* PgConnection::raw(const QByteArray& sql, const QVariantList& params)
     return res;
 }
 
+bool PgConnection::sharingReady()
+{
+    const Result mark{raw(QByteArray("SELECT obj_description(to_regclass($1), 'pg_class')"),
+                          {QLatin1String(PgSharing::kMarkTable)})};
+    return PQgetvalue(mark.res, 0, 0) == QByteArray(PgSharing::kMark);
+}
+
 void PgConnection::setUpSharing(bool needed)
 {
     if (needed) {
@@ -165,17 +173,19 @@ void PgConnection::setUpSharing(bool needed)
         begin();
         try {
             command(PgSharing::setupSql());
-            execute(QStringLiteral("DELETE FROM %1 WHERE Name = ?").arg(QLatin1String(Schema::kMetaTable)),
-                    {QLatin1String(PgSharing::kMetaName)});
-            execute(QStringLiteral("INSERT INTO %1 (Name, Value) VALUES (?, ?)").arg(QLatin1String(Schema::kMetaTable)),
-                    {QLatin1String(PgSharing::kMetaName), QString::number(PgSharing::kVersion)});
             commit();
-        } catch (...) {
+        } catch (const DbError& e) {
             try {
                 rollback();
             } catch (const DbError&) {
             }
-            throw;
+            if (e.number() == DbErr::ConnectionLost)
+                throw;
+            throw DbError(DbErr::ServerFault,
+                          QStringLiteral("The company database %1 is not yet ready for several users, and this server "
+                                         "user may not make it so. Open it once as the user who made it, then try "
+                                         "again.")
+                              .arg(m_display));
         }
         try {
             command(PgSharing::uniqueNumbersSql());

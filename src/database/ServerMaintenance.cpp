@@ -1,11 +1,16 @@
 #include "ServerMaintenance.h"
 #include "Database.h"
 #include "PgDialect.h"
+#include "PgSharing.h"
 #include "RowScan.h"
 #include "Schema.h"
 
 namespace {
-QStringList companyTables() { return QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables(); }
+// With what several users share: its record of changes grows with their work.
+QStringList companyTables()
+{
+    return QStringList{QLatin1String(Schema::kMetaTable)} + Schema::tables() + PgSharing::tables();
+}
 }
 
 namespace ServerMaintenance {

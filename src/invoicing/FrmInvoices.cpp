@@ -776,10 +776,8 @@ bool FrmInvoices::InvoiceSave()
             TxtInvoiceNumber->setFocus();
             return false;
         }
-        if (e.number() == DbErr::RowChanged || e.number() == DbErr::Crossed) {
-            UserInfo(e.description());
+        if (OthersChangeReport())
             return false;
-        }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")
                         + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()
                         + QStringLiteral(" for the following reason: \r") + QString::number(e.number())

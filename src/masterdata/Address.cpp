@@ -40,11 +40,13 @@ bool AddressGet(long addressId)
     try {
         if (!CompanyDb)
             throw AppError(91, QStringLiteral("No company database is open"));
+        const qint64 version = CompanyDb->RowVersion(QStringLiteral("Addresses"), addressId);
         auto rs = CompanyDb->OpenRecordset(QStringLiteral("SELECT * FROM Addresses where addressid = ?"),
                                            dbOpenSnapshot, dbReadOnly, {static_cast<qlonglong>(addressId)});
         if (!rs->Eof()) {
             rs->MoveFirst();
             AddressRecord& a = CurrentAddress;
+            a.Version = version;
             const QVariant id = rs->Field(QStringLiteral("AddressId"));
             a.AddressId = id.isNull() ? -99 : static_cast<long>(id.toLongLong());
             auto text = [&rs](const char* name) { return rs->Field(QString::fromLatin1(name)).toString(); };
@@ -99,6 +101,7 @@ long AddressWrite(const AddressRecord& a)
     CompanyWorkspace->BeginTrans();
     try {
         if (a.AddressId != 0) {
+            CompanyDb->RequireRowVersion(QStringLiteral("Addresses"), a.AddressId, a.Version, QStringLiteral("The address"));
             rs->MoveFirst();   // throws when the row has gone
             rs->Edit();
         } else {

@@ -5,6 +5,7 @@
 struct AddressRecord
 {
     long AddressId = 0;   // 0: none / new
+    qint64 Version = 0;   // the row's version when read (Database::RowVersion)
     QString AddressLine1;
     QString AddressLine2;
     QString City;

@@ -76,7 +76,7 @@ void GetUserSettings()
     }
 }
 
-void CompanyDetailsWrite()
+void CompanyDetailsWrite(const CompanyDetailsAsRead* asRead)
 {
     bool began = false;
     try {
@@ -90,13 +90,17 @@ void CompanyDetailsWrite()
         if (rs->Eof()) {
             rs->AddNew();
         } else {
+            if (asRead)
+                CompanyDb->RequireRowVersion(QStringLiteral("Company Details"), 0, asRead->version,
+                                             QStringLiteral("The company details"));
             rs->MoveFirst();
             rs->Edit();
         }
         rs->SetField(QStringLiteral("CompanyName"), c.CompanyName);
         rs->SetField(QStringLiteral("CompanyNumber"), c.CompanyNumber);
         rs->SetField(QStringLiteral("SalesTaxRate"), c.SalesTaxRate);
-        rs->SetField(QStringLiteral("NextInvoiceNumber"), c.NextInvoiceNumber);
+        if (!asRead || c.NextInvoiceNumber != asRead->nextNumber)
+            rs->SetField(QStringLiteral("NextInvoiceNumber"), c.NextInvoiceNumber);
         rs->SetField(QStringLiteral("AddressId"), static_cast<qlonglong>(c.AddressId));
         rs->SetField(QStringLiteral("InvoiceMsgLine1"), c.InvoiceMsgLine1);
         rs->SetField(QStringLiteral("InvoiceMsgLine2"), c.InvoiceMsgLine2);
@@ -135,12 +139,14 @@ void CompanyDetailsWrite()
     }
 }
 
-bool SaveCompanyDetails()
+bool SaveCompanyDetails(const CompanyDetailsAsRead* asRead)
 {
     try {
-        CompanyDetailsWrite();
+        CompanyDetailsWrite(asRead);
         return true;
     } catch (...) {
+        if (OthersChangeReport())
+            return false;
         const ErrInfo err = currentError();
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save company details for the following reason: ")
                         + QLatin1Char('\n') + QString::number(err.number) + QStringLiteral(" : ") + err.description,

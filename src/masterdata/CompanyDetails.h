@@ -35,10 +35,19 @@ class QWidget;
 // Writes CompanyDetails to the first row of "Company Details" (adding one to an empty
 // table) in a transaction on CompanyWorkspace, and the titles, heading and margins to the
 // settings. A failure is reported ("OPT010") and rolled back. True when stored.
-bool SaveCompanyDetails();
+// What an editing window read before its user's changes. With it, a row another user
+// changed since is not written (DbError RowChanged, reported in plain words), and the next
+// invoice number, which other users' new invoices move on, is written only when the user
+// changed it.
+struct CompanyDetailsAsRead
+{
+    qint64 version = 0;
+    double nextNumber = 0;
+};
+bool SaveCompanyDetails(const CompanyDetailsAsRead* asRead = nullptr);
 // The same write for a caller whose own save it is part of: a failure is rolled back and
 // thrown, not reported, so that the user hears of it once.
-void CompanyDetailsWrite();
+void CompanyDetailsWrite(const CompanyDetailsAsRead* asRead = nullptr);
 // Writes PrintSettings to the settings store ("OPT015" on failure).
 void SaveUserSettings();
 // Shows the company's name, number, address block and contact block in the children

@@ -1,4 +1,5 @@
 #include "Customers.h"
+#include "database/company/CheckedWrite.h"
 #include "RecordCount.h"
 #include "ReferenceProposal.h"
 #include "database/DbError.h"
@@ -28,6 +29,7 @@ bool CustomerGet(long CustomerId)
         if (!CustomersView)
             throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
         Recordset& view = *CustomersView;
+        const qint64 version = CompanyDatabase::openDb().RowVersion(QStringLiteral("Customers"), CustomerId);
         view.FindFirst(QStringLiteral("customerid = ?"), {qlonglong(CustomerId)});
         if (view.NoMatch()) {
             ErrorReport(QStringLiteral("Couldn't find customer: ") + QString::number(CustomerId),
@@ -35,6 +37,7 @@ bool CustomerGet(long CustomerId)
             return false;
         }
         CustomerRecord& c = CurrentCustomer;
+        c.Version = version;
         c.CustomerId = view.Field(QStringLiteral("CustomerId")).toLongLong();
         c.CustomerRef = view.Field(QStringLiteral("CustomerRef")).toString();
         c.CustomerName = view.Field(QStringLiteral("CustomerName")).toString();
@@ -95,6 +98,8 @@ long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing)
         // Never fall back to whatever row the cursor stands on.
         if (table.NoMatch())
             throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));
+        CompanyDatabase::openDb().RequireRowVersion(QStringLiteral("Customers"), c.CustomerId, c.Version,
+                                                    QStringLiteral("Customer ") + c.CustomerRef);
         table.Edit();
     } else {
         table.AddNew();
@@ -112,7 +117,8 @@ long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing)
     return long(table.Update());
 }
 
-void CustomerRowDelete(long CustomerId)
+void CustomerRowDelete(long CustomerId, qint64 version, const QString& ref)
 {
-    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Customers where CustomerId = ?"), {qlonglong(CustomerId)});
+    RowWriteChecked(QStringLiteral("Customers"), CustomerId, version, QStringLiteral("Customer ") + ref,
+                     QStringLiteral("Delete from Customers where CustomerId = ?"));
 }

@@ -8,6 +8,7 @@ class Recordset;
 struct CustomerRecord
 {
     long CustomerId = -99;        // -99: none, or not yet stored
+    qint64 Version = 0;   // the row's version when read (Database::RowVersion)
     QString CustomerRef;
     QString CustomerName;
     double CreditLimit = 0;
@@ -51,5 +52,6 @@ long CustomerInvoiceCount(long CustomerId);
 // DbError(RecordDeleted) and writes nothing.
 long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing);
 
-// Removes the customer's row; its address rows stay.
-void CustomerRowDelete(long CustomerId);
+// Removes the customer's row; its address rows stay. Refused with DbError(RowChanged) when
+// another user changed or deleted it since `version` was read; `ref` names it then.
+void CustomerRowDelete(long CustomerId, qint64 version, const QString& ref);

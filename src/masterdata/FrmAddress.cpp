@@ -105,6 +105,7 @@ void FrmAddress::load()
         if (AddressId != 0)
             AddressGet(AddressId);
         const AddressRecord& a = CurrentAddress;
+        m_version = a.Version;
         box("txtContactName")->setText(a.ContactName);
         box("TxtPhoneNumber")->setText(a.PhoneNumber);
         box("txtFaxnumber")->setText(a.FaxNumber);
@@ -149,6 +150,7 @@ bool FrmAddress::AddressSave()
     try {
         AddressRecord a;
         a.AddressId = AddressId;
+        a.Version = m_version;
         a.AddressLine1 = box("txtAddressLine1")->text();
         a.AddressLine2 = box("txtAddressLine2")->text();
         a.City = box("txtCity")->text();
@@ -163,7 +165,8 @@ bool FrmAddress::AddressSave()
         DataChanged = true;
         return true;
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("ADR005"));
+        if (!OthersChangeReport())
+            ErrorReport(QString(), QString(), 0, QStringLiteral("ADR005"));
         return false;
     }
 }

@@ -34,4 +34,5 @@ private:
     bool FieldsChanged = false;
     bool m_loading = false;
     QList<QLineEdit*> m_boxes;
+    qint64 m_version = 0;   // the address's version when its boxes were filled
 };

@@ -287,6 +287,7 @@ void FrmOptions::load()
         const CompanyDetailsRecord& c = CompanyDetails;
         m_storedTaxRate = c.SalesTaxRate;
         m_storedAddressId = c.AddressId;
+        m_asRead = {c.Version, c.NextInvoiceNumber};
         TxtNextInvoiceNumber->setText(Formats::plain(c.NextInvoiceNumber));
         TxtTaxRate->setText(Formats::plain(c.SalesTaxRate));
         TxtTaxName->setText(c.TaxHeading);
@@ -471,6 +472,8 @@ bool FrmOptions::CompanyDetailsCommit()
             return false;
         }
         CompanyDetailsRecord& c = CompanyDetails;
+        // Kept to put back when the save is refused: memory stays as the company stands.
+        const CompanyDetailsRecord before = c;
         if (ok)
             c.NextInvoiceNumber = next;
         c.CompanyName = txtCompanyName->text();
@@ -490,8 +493,10 @@ bool FrmOptions::CompanyDetailsCommit()
         c.BottomMargin = Formats::parseNumber(TxtBottomMargin->text(), nullptr);
         c.LeftMargin = Formats::parseNumber(TxtLeftMargin->text(), nullptr);
         c.RightMargin = Formats::parseNumber(TxtRightMargin->text(), nullptr);
-        if (!SaveCompanyDetails())
+        if (!SaveCompanyDetails(&m_asRead)) {
+            c = before;
             return false;
+        }
         CompanyNameShow();
         PrintSettings.PrintLogo = ChkPrintLogo->isChecked() ? 1 : 0;
         PrintSettings.PrintBoxes = ChkPrintBoxes->isChecked() ? 1 : 0;

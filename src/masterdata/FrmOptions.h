@@ -1,4 +1,5 @@
 #pragma once
+#include "CompanyDetails.h"
 #include <QDialog>
 #include <QFont>
 
@@ -55,4 +56,5 @@ private:
     // ones, which discarding the window's changes brings back.
     double m_storedTaxRate = 0;
     long m_storedAddressId = 0;
+    CompanyDetailsAsRead m_asRead;   // the row as the window read it, for the save
 };

@@ -656,9 +656,11 @@ void FrmPick::Update()
             break;
         }
         case 8: {
+            const qint64 version = PickListData::paymentTermVersion(ItemId);
+            const QString shown = ItemText;
             const QString term = askInput(QStringLiteral("Payment Terms"), QStringLiteral("Payment Terms"), ItemText);
             if (!term.isEmpty()) {
-                PickListData::paymentTermRename(ItemId, term);
+                PickListData::paymentTermRename(ItemId, term, version, shown);
                 ListClear();
                 fill();
             }
@@ -668,7 +670,8 @@ void FrmPick::Update()
             cantFind();
         }
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC020"));
+        if (!OthersChangeReport())
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PIC020"));
     }
 }
 
@@ -697,6 +700,8 @@ void FrmPick::Delete()
         }
         case 8: {
             // A count that failed has been reported; the term is kept rather than taken as unused.
+            const qint64 version = PickListData::paymentTermVersion(ItemId);
+            const QString shown = ItemText;
             const qint64 users = PickListData::paymentTermUsers(ItemId);
             if (users < 0)
                 return;
@@ -705,7 +710,7 @@ void FrmPick::Delete()
                 return;
             }
             if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this item ?")) == Msg::Yes) {
-                PickListData::paymentTermDelete(ItemId);
+                PickListData::paymentTermDelete(ItemId, version, shown);
                 ListClear();
                 fill();
             }
@@ -715,7 +720,8 @@ void FrmPick::Delete()
             cantFind();
         }
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC018"));
+        if (!OthersChangeReport())
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PIC018"));
     }
 }
 

@@ -274,7 +274,7 @@ bool FrmProducts::ProductSave()
         if (e.number() == DbErr::RecordDeleted)
             ErrorReport(QStringLiteral("This product no longer exists, so your changes were not saved."),
                         QStringLiteral("ProductSave"));
-        else
+        else if (!OthersChangeReport())
             ErrorReport(QString(), QString(), 0, QStringLiteral("PRD007"));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRD007"));
@@ -293,12 +293,18 @@ bool FrmProducts::ProductSave()
 bool FrmProducts::ProductDelete(long productId)
 {
     try {
+        // As it stands before the question: a change made while it is asked refuses the delete.
+        if (!ProductGet(productId))
+            return false;
+        const ProductRecord asked = CurrentProduct;
         if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this Product ?")) != Msg::Yes)
             return false;
         DataChanged = true;
-        ProductRowDelete(productId);
+        ProductRowDelete(productId, asked.Version, asked.ProductRef);
         return true;
     } catch (...) {
+        if (OthersChangeReport())
+            return false;
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRD013"));
         return false;
     }

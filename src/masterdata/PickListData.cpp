@@ -2,6 +2,7 @@
 #include "RecordCount.h"
 #include "database/DbError.h"
 #include "database/RowScan.h"
+#include "database/company/CheckedWrite.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
 #include "platform/LargeMemory.h"
@@ -392,12 +393,19 @@ void paymentTermAdd(const QString& term)
     CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {term});
 }
 
-void paymentTermRename(long ptermId, const QString& term)
+qint64 paymentTermVersion(long ptermId)
+{
+    requireDb();
+    return CompanyDb->RowVersion(QStringLiteral("PaymentTerms"), ptermId);
+}
+
+void paymentTermRename(long ptermId, const QString& term, qint64 version, const QString& shown)
 {
     requireDb();
     CompanyDb->requireFits(QStringLiteral("PaymentTerms"), QStringLiteral("PaymentTerm"), term);
-    CompanyDb->Execute(QStringLiteral("UPDATE PaymentTerms SET PaymentTerm = ? WHERE Ptermid = ?"),
-                       {term, QVariant::fromValue<qlonglong>(ptermId)});
+    RowWriteChecked(QStringLiteral("PaymentTerms"), ptermId, version, QStringLiteral("Payment term ") + shown,
+                    QStringLiteral("UPDATE PaymentTerms SET PaymentTerm = ? WHERE Ptermid = ?"),
+                    {term, QVariant::fromValue<qlonglong>(ptermId)});
 }
 
 qint64 paymentTermUsers(long ptermId)
@@ -406,10 +414,10 @@ qint64 paymentTermUsers(long ptermId)
                        {QVariant::fromValue<qlonglong>(ptermId)});
 }
 
-void paymentTermDelete(long ptermId)
+void paymentTermDelete(long ptermId, qint64 version, const QString& shown)
 {
     requireDb();
-    CompanyDb->Execute(QStringLiteral("DELETE FROM PaymentTerms WHERE Ptermid = ?"),
-                       {QVariant::fromValue<qlonglong>(ptermId)});
+    RowWriteChecked(QStringLiteral("PaymentTerms"), ptermId, version, QStringLiteral("Payment term ") + shown,
+                    QStringLiteral("DELETE FROM PaymentTerms WHERE Ptermid = ?"));
 }
 }

@@ -42,8 +42,11 @@ Sort columnClicked(const Sort& current, int column);
 
 // Payment terms. Terms are ordinary text: bound, never placed into the SQL.
 void paymentTermAdd(const QString& term);
-void paymentTermRename(long ptermId, const QString& term);
+// The term's version, read before the user is asked about it: a rename or delete is refused
+// with DbError(RowChanged) when another user changed or deleted it since (`shown` names it).
+qint64 paymentTermVersion(long ptermId);
+void paymentTermRename(long ptermId, const QString& term, qint64 version, const QString& shown);
 // Customers that use the term.
 qint64 paymentTermUsers(long ptermId);
-void paymentTermDelete(long ptermId);
+void paymentTermDelete(long ptermId, qint64 version, const QString& shown);
 }

@@ -1,4 +1,5 @@
 #include "Products.h"
+#include "database/company/CheckedWrite.h"
 #include "RecordCount.h"
 #include "ReferenceProposal.h"
 #include "database/DbError.h"
@@ -20,6 +21,7 @@ bool ProductGet(long productId)
         if (!ProductsView)
             throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
         Recordset& view = *ProductsView;
+        const qint64 version = CompanyDatabase::openDb().RowVersion(QStringLiteral("Products"), productId);
         view.FindFirst(QStringLiteral("productid = ?"), {qlonglong(productId)});
         if (view.NoMatch()) {
             ErrorReport(QStringLiteral("Couldn't find product: ") + QString::number(productId),
@@ -27,6 +29,7 @@ bool ProductGet(long productId)
             return false;
         }
         ProductRecord p;
+        p.Version = version;
         p.ProductId = view.Field(QStringLiteral("ProductId")).toLongLong();
         p.ProductRef = view.Field(QStringLiteral("ProductRef")).toString();
         p.ProductName = view.Field(QStringLiteral("ProductName")).toString();
@@ -64,6 +67,8 @@ long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)
         // Never fall back to whatever row the cursor stands on.
         if (table.NoMatch())
             throw DbError(DbErr::RecordDeleted, QStringLiteral("Record is deleted."));
+        CompanyDatabase::openDb().RequireRowVersion(QStringLiteral("Products"), p.ProductId, p.Version,
+                                                    QStringLiteral("Product ") + p.ProductRef);
         table.Edit();
     } else {
         table.AddNew();
@@ -75,7 +80,8 @@ long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)
     return long(table.Update());
 }
 
-void ProductRowDelete(long productId)
+void ProductRowDelete(long productId, qint64 version, const QString& ref)
 {
-    CompanyDatabase::openDb().Execute(QStringLiteral("Delete from Products where ProductId = ?"), {qlonglong(productId)});
+    RowWriteChecked(QStringLiteral("Products"), productId, version, QStringLiteral("Product ") + ref,
+                     QStringLiteral("Delete from Products where ProductId = ?"));
 }

@@ -7,6 +7,7 @@ class Recordset;
 struct ProductRecord
 {
     long ProductId = -99;   // -99: none, or not yet stored
+    qint64 Version = 0;   // the row's version when read (Database::RowVersion)
     QString ProductRef;
     QString ProductName;
     double UnitPrice = 0;
@@ -38,5 +39,6 @@ bool ProductRefTaken(const QString& ref, long productId, bool* failed = nullptr)
 // throws DbError(RecordDeleted) and writes nothing.
 long ProductWrite(Recordset& table, const ProductRecord& p, bool existing);
 
-// Removes the product's row.
-void ProductRowDelete(long productId);
+// Removes the product's row. Refused with DbError(RowChanged) when another user changed or
+// deleted it since `version` was read; `ref` names it then.
+void ProductRowDelete(long productId, qint64 version, const QString& ref);

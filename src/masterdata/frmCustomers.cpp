@@ -396,7 +396,7 @@ bool frmCustomers::CustomerSave()
         if (e.number() == DbErr::RecordDeleted) {
             ErrorReport(QStringLiteral("This customer no longer exists, so your changes were not saved."),
                         QStringLiteral("CustomerSave"));
-        } else {
+        } else if (!OthersChangeReport()) {
             ErrorReport(QString::number(e.number()) + QLatin1Char(' ') + e.description(),
                         QStringLiteral("CustomerSave"), 0, QStringLiteral("CUS012"));
         }
@@ -427,12 +427,18 @@ bool frmCustomers::CustomerDelete(long CustomerId)
             DataChanged = false;
             return false;
         }
+        // As it stands before the question: a change made while it is asked refuses the delete.
+        if (!CustomerGet(CustomerId))
+            return false;
+        const CustomerRecord asked = CurrentCustomer;
         if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this customer ?")) != Msg::Yes)
             return false;
-        CustomerRowDelete(CustomerId);
+        CustomerRowDelete(CustomerId, asked.Version, asked.CustomerRef);
         DataChanged = true;
         return true;
     } catch (...) {
+        if (OthersChangeReport())
+            return false;
         ErrorReport(QString(), QString(), 0, QStringLiteral("CUS016"));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "DamagedCompany.h"
+#include "database/DbError.h"
 #include "platform/AppInfo.h"
 #include "platform/MessageService.h"
 #include <QPrinter>
@@ -38,6 +39,15 @@ void ErrorReport(const QString& prompt, const QString& titleText, long helpConte
 {
     QString p = prompt;
     ErrorReport(p, titleText, helpContext, location);
+}
+
+bool OthersChangeReport()
+{
+    const ErrInfo err = currentError();
+    if (err.number != DbErr::RowChanged && err.number != DbErr::Crossed)
+        return false;
+    UserInfo(err.description);
+    return true;
 }
 
 void UserInfo(const QString& prompt, const QString& titleText, long helpContext)

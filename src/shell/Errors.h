@@ -8,6 +8,11 @@
 // Every trapped procedure follows the same pattern:
 //     try { ... } catch (...) { ErrorReport(QString(), QString(), 0, "MAI013"); }
 void ErrorReport(QString& prompt, const QString& titleText, long helpContext, const QString& location);
+// Inside a catch block: when the exception is another user's change coming first (a record
+// changed or deleted since it was read, a save the server undid for crossing another), tells
+// the user in plain words, with nothing of the server's own text, and returns true. The
+// window keeps what was typed.
+bool OthersChangeReport();
 void ErrorReport(const QString& prompt, const QString& titleText = QString(), long helpContext = 0,
                  const QString& location = QString());
 // Information box.

@@ -62,9 +62,12 @@ DatabaseTasks::Outcome compactOnServer(const QString& uri)
     try {
         auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
         auto db = openServerCompany(*workspace, uri);
+        // Nobody else may work in the company while its tables are tidied.
+        db->TakeAlone(QStringLiteral("compact the company"));
         before = ServerMaintenance::databaseSize(*db);
         ServerMaintenance::compact(*db);
         after = ServerMaintenance::databaseSize(*db);
+        db->LeaveAlone();
         db->Close();
     } catch (const AppError& e) {
         return {false, name + QStringLiteral(" was not compacted."), DatabaseTasks::errorText(e)};

@@ -1,6 +1,7 @@
 // What the pick list shows and how it sorts, without the window: sort keys by column kind,
 // the stored sort, the rows of each item type and the payment-term statements.
 #include "MasterdataTestSupport.h"
+#include "common/Fixtures.h"
 #include "common/TestRegistry.h"
 #include "database/DbError.h"
 #include "database/company/CompanyDatabase.h"
@@ -413,15 +414,17 @@ private slots:
         const QString invoice = QStringLiteral(
             "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?)");
         const QDate d(2026, 3, 1);
-        // Stored out of customer order, with equal numbers, dates and amounts across customers.
+        // Stored out of customer order, with equal numbers, dates and amounts across customers
+        // (a server company holds each number once: there the numbers differ a little).
+        const bool unique = Fixtures::onServer();
         insert(invoice, {5.0, acme2, d, 10.0, 0.0});
         insert(invoice, {3.0, zoe, d.addDays(-1), 10.0, 10.0});
         insert(invoice, {QVariant(), acme, QVariant(), 0.0, 0.0});
-        insert(invoice, {5.0, zoe, d, 99.5, 0.0});
+        insert(invoice, {unique ? 5.25 : 5.0, zoe, d, 99.5, 0.0});
         insert(invoice, {1.0, 4242, d, 10.0, 0.0});
         insert(invoice, {2.0, QVariant(), d.addDays(3), -4.0, 0.0});
         insert(invoice, {4.0, blank, d.addDays(-400), 10.0, 5.0});
-        insert(invoice, {5.0, acme, d, 10.0, 0.0});
+        insert(invoice, {unique ? 5.5 : 5.0, acme, d, 10.0, 0.0});
         const QString product = QStringLiteral("INSERT INTO Products (ProductName, ProductRef, UnitPrice, taxable) VALUES (?, ?, ?, ?)");
         insert(product, {QStringLiteral("bolt"), QStringLiteral("B"), 2.0, true});
         insert(product, {QStringLiteral("Bolt"), QVariant(), QVariant(), false});
@@ -694,7 +697,7 @@ private slots:
         QVERIFY(id != -99);
         QVERIFY(quotedListed);
 
-        PickListData::paymentTermRename(id, QStringLiteral("Net \"7\" o'clock"));
+        PickListData::paymentTermRename(id, QStringLiteral("Net \"7\" o'clock"), PickListData::paymentTermVersion(id), apostrophe);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
                      .toString(),
                  QStringLiteral("Net \"7\" o'clock"));
@@ -705,14 +708,14 @@ private slots:
         QCOMPARE(PickListData::paymentTermUsers(id), qint64(2));
 
         // A term past its column's 50 characters is refused and leaves the stored one.
-        QVERIFY_THROWS_EXCEPTION(DbError, PickListData::paymentTermRename(id, QString(51, QLatin1Char('W'))));
+        QVERIFY_THROWS_EXCEPTION(DbError, PickListData::paymentTermRename(id, QString(51, QLatin1Char('W')), 0, apostrophe));
         QVERIFY_THROWS_EXCEPTION(DbError, PickListData::paymentTermAdd(QString(51, QLatin1Char('W'))));
         QCOMPARE(PickListData::rows(8).size(), before + 2);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT PaymentTerm FROM PaymentTerms WHERE PtermId = ?"), {qlonglong(id)})
                      .toString(),
                  QStringLiteral("Net \"7\" o'clock"));
 
-        PickListData::paymentTermDelete(id);
+        PickListData::paymentTermDelete(id, PickListData::paymentTermVersion(id), apostrophe);
         QCOMPARE(PickListData::rows(8).size(), before + 1);
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 2);
     }

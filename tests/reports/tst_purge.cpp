@@ -36,8 +36,9 @@ class TestPurge : public QObject
     // payment each, one owing money, one paid in April.
     void fillMarch()
     {
+        int number = 1;
         for (const char* date : {"2026-03-01", "2026-03-31"}) {
-            const qlonglong id = addInvoice(customer, 1, QString::fromLatin1(date), 100, 0, 100, 100);
+            const qlonglong id = addInvoice(customer, number++, QString::fromLatin1(date), 100, 0, 100, 100);
             insert(QStringLiteral("INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice) "
                                   "VALUES (?, 'line', 1, 100)"),
                    {id});

@@ -100,6 +100,18 @@ private slots:
         const auto before = sumsOf(server.uri());
         const QString display = PgConnection::displayName(server.uri());
 
+        // Refused while someone works in the company, naming who.
+        {
+            auto working = PgConnection::open(server.uri(), QString(), PasswordVerifier::databasePassword());
+            const Run refused = brimlet({"--compact", server.uri()});
+            QVERIFY(refused.status != 0);
+            QVERIFY2(refused.err.contains(QStringLiteral("Cannot compact the company while others have the company %1 "
+                                                         "open: ")
+                                              .arg(display))
+                         && refused.err.contains(QStringLiteral(" on host %1 since ").arg(QSysInfo::machineHostName())),
+                     qPrintable(refused.err));
+        }
+
         const Run compact = brimlet({"--compact", server.uri()});
 
         QCOMPARE(compact.status, 0);
@@ -108,8 +120,9 @@ private slots:
         QCOMPARE(server.run(QStringLiteral("SELECT count(*) FROM pg_stat_user_tables "
                                            "WHERE vacuum_count = 0 OR analyze_count = 0")),
                  QStringList{QStringLiteral("0")});
+        // The company's tables, and the two several users share.
         QCOMPARE(server.run(QStringLiteral("SELECT count(*) FROM pg_stat_user_tables")).value(0).toInt(),
-                 before.size());
+                 before.size() + 2);
         QCOMPARE(sumsOf(server.uri()), before);
 
         const Run repair = brimlet({"--repair", server.uri()});

@@ -12,11 +12,13 @@ QString text(const Recordset& rs, const char* name)
 
 bool CompanyDetailsRead(Database& db, CompanyDetailsRecord& into)
 {
+    const qint64 version = db.RowVersion(QStringLiteral("Company Details"), 0);
     auto rs = db.OpenRecordset(QStringLiteral("Company Details"), dbOpenTable, dbReadOnly);
     if (rs->Eof())
         return false;
     rs->MoveFirst();
     CompanyDetailsRecord c;
+    c.Version = version;
     using namespace SettingsStore;
     c.TopMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("TopMargin"), 0.5);
     c.BottomMargin = GetNumber(QStringLiteral("REPORTS"), QStringLiteral("BottomMargin"), 0.5);

@@ -8,6 +8,7 @@ class Database;
 struct CompanyDetailsRecord
 {
     long CompanyId = 0;
+    qint64 Version = 0;   // the row's version when read (Database::RowVersion)
     QString CompanyName;
     QString CompanyNumber;
     long AddressId = 0;
