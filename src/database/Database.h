@@ -14,6 +14,7 @@ namespace Engine {
 class Connection;
 struct Access;
 struct Session;
+struct RowChange;
 }
 
 // One open company database: a file, or a database on a server. SQL is written once for
@@ -96,9 +97,15 @@ public:
     // made in between then counts as made after, which refuses a save rather than losing one.
     qint64 RowVersion(const QString& table, qint64 key);
     // Inside the save's transaction: locks the row and throws DbError(RowChanged) when
-    // another program changed or deleted it since `version` was read. `record` names it
+    // another program changed or deleted it since `version` was read (a change this
+    // program made last is its own, as in a file). `record` names it
     // for the message ("Invoice 1042").
     void RequireRowVersion(const QString& table, qint64 key, qint64 version, const QString& record);
+    // Inside a save's transaction, for a record whose figures differ from what a window
+    // read: locks the row and, when another program changed it last, true with the message
+    // naming who and when. False when this program made the change, when no other program
+    // changed it (a file's rows, a row no one changed since it was added).
+    bool RowChangedByOthers(const QString& table, qint64 key, const QString& record, QString* message);
     // The first row of a SELECT, locked until the transaction ends; empty when none.
     QVariantList LockRow(const QString& sql, const QVariantList& params = {});
     void Close();
@@ -119,6 +126,7 @@ private:
     friend class RowScan;
     friend struct Engine::Access;
     void requireOpen() const;
+    static QString changeText(const Engine::RowChange& change, const QString& record);
     Engine::Connection& connection() const;
     std::unique_ptr<Engine::Connection> m_conn;
     sqlite3* m_db = nullptr;   // m_conn's, for a file

@@ -35,6 +35,7 @@ struct RowChange
     QString host;
     QDateTime at;
     bool deleted = false;
+    bool ours = false;   // made by this program's own session
 };
 
 // One column of a result: the name the query gives it and, for a plain column of a
@@ -137,7 +138,14 @@ public:
     // The last recorded change of the row of `table` whose key is `key`; with `lock`, inside
     // a transaction, the row itself stays locked until the transaction ends, so that no one
     // changes it between this check and the write that follows.
-    virtual RowChange lastChange(const QString& table, qint64 key, bool lock) { Q_UNUSED(table) Q_UNUSED(key) Q_UNUSED(lock) return {}; }
+    // A file's rows are only ever changed by the program that holds it.
+    virtual RowChange lastChange(const QString& table, qint64 key, bool lock)
+    {
+        Q_UNUSED(table) Q_UNUSED(key) Q_UNUSED(lock)
+        RowChange own;
+        own.ours = true;
+        return own;
+    }
     // Reads the first row of a SELECT, locking it until the transaction ends (a file's
     // write transaction holds the whole file already). Empty when there is no row.
     virtual QVariantList lockedRow(const QString& sql, const QVariantList& params)

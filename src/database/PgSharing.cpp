@@ -44,6 +44,7 @@ CREATE TABLE IF NOT EXISTS "TavrelChanges" (
     "Host" text NOT NULL,
     "ChangedAt" timestamptz NOT NULL DEFAULT now(),
     "Deleted" boolean NOT NULL,
+    "Pid" integer NOT NULL,
     PRIMARY KEY ("TableName", "RowKey")
 );
 CREATE OR REPLACE FUNCTION tavrel_row_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
@@ -53,12 +54,12 @@ BEGIN
     IF TG_OP = 'UPDATE' AND before - TG_ARGV[1] = to_jsonb(NEW) - TG_ARGV[1] THEN
         RETURN NULL;
     END IF;
-    INSERT INTO "TavrelChanges" ("TableName", "RowKey", "Version", "UserName", "Host", "Deleted")
+    INSERT INTO "TavrelChanges" ("TableName", "RowKey", "Version", "UserName", "Host", "Deleted", "Pid")
     VALUES (TG_TABLE_NAME, coalesce((before ->> TG_ARGV[0])::bigint, 0), nextval('"TavrelChangeNumbers"'),
-            session_user, coalesce(current_setting('tavrel.host', true), ''), TG_OP = 'DELETE')
+            session_user, coalesce(current_setting('tavrel.host', true), ''), TG_OP = 'DELETE', pg_backend_pid())
     ON CONFLICT ("TableName", "RowKey") DO UPDATE
         SET "Version" = EXCLUDED."Version", "UserName" = EXCLUDED."UserName", "Host" = EXCLUDED."Host",
-            "ChangedAt" = EXCLUDED."ChangedAt", "Deleted" = EXCLUDED."Deleted";
+            "ChangedAt" = EXCLUDED."ChangedAt", "Deleted" = EXCLUDED."Deleted", "Pid" = EXCLUDED."Pid";
     RETURN NULL;
 END $f$;
 CREATE OR REPLACE FUNCTION tavrel_table_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
@@ -246,7 +247,8 @@ Engine::RowChange PgConnection::lastChange(const QString& table, qint64 key, boo
             PQclear(raw("SELECT 1 FROM " + name + " WHERE " + PgDialect::quote(t->key).toUtf8() + " = $1 FOR UPDATE",
                         {key}));
     }
-    const Result found{raw("SELECT \"Version\", \"UserName\", \"Host\", \"ChangedAt\", \"Deleted\" FROM \"TavrelChanges\" "
+    const Result found{raw("SELECT \"Version\", \"UserName\", \"Host\", \"ChangedAt\", \"Deleted\", "
+                           "\"Pid\" = pg_backend_pid() FROM \"TavrelChanges\" "
                            "WHERE \"TableName\" = $1 AND \"RowKey\" = $2",
                            {t->name, t->key.isEmpty() ? 0 : key})};
     Engine::RowChange change;
@@ -256,6 +258,7 @@ Engine::RowChange PgConnection::lastChange(const QString& table, qint64 key, boo
         change.host = textAt(found.res, 0, 2);
         change.at = timeAt(found.res, 0, 3);
         change.deleted = PQgetvalue(found.res, 0, 4)[0] == 't';
+        change.ours = PQgetvalue(found.res, 0, 5)[0] == 't';
     }
     return change;
 }

@@ -48,15 +48,29 @@ qint64 Database::RowVersion(const QString& table, qint64 key) { return connectio
 void Database::RequireRowVersion(const QString& table, qint64 key, qint64 version, const QString& record)
 {
     const Engine::RowChange change = connection().lastChange(table, key, true);
-    if (change.version == version)
+    // This program's own windows share one record as they do in a file.
+    if (change.version == version || change.ours)
         return;
+    throw DbError(DbErr::RowChanged, changeText(change, record));
+}
+
+bool Database::RowChangedByOthers(const QString& table, qint64 key, const QString& record, QString* message)
+{
+    const Engine::RowChange change = connection().lastChange(table, key, true);
+    // Nobody else changed it since the company recorded changes.
+    if (change.ours || change.version == 0)
+        return false;
+    *message = changeText(change, record);
+    return true;
+}
+
+QString Database::changeText(const Engine::RowChange& change, const QString& record)
+{
     if (change.deleted)
-        throw DbError(DbErr::RowChanged,
-                      QStringLiteral("%1 was deleted by %2 at %3, so your changes cannot be saved. Close the window.")
-                          .arg(record, whoOf(change.user, change.host), timeOf(change.at)));
-    throw DbError(DbErr::RowChanged, QStringLiteral("%1 was changed by %2 at %3. Close the window and open it again to "
-                                                    "see the change.")
-                                         .arg(record, whoOf(change.user, change.host), timeOf(change.at)));
+        return QStringLiteral("%1 was deleted by %2 at %3, so your changes cannot be saved. Close the window.")
+            .arg(record, whoOf(change.user, change.host), timeOf(change.at));
+    return QStringLiteral("%1 was changed by %2 at %3. Close the window and open it again to see the change.")
+        .arg(record, whoOf(change.user, change.host), timeOf(change.at));
 }
 
 QVariantList Database::LockRow(const QString& sql, const QVariantList& params)

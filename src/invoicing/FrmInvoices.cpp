@@ -378,7 +378,8 @@ void FrmInvoices::InvoiceNew()
             EditMode = Mode::New;
 
             m_filling = true;
-            CurrentInvoice.InvoiceNumber = CompanyDetails.NextInvoiceNumber;
+            CurrentInvoice.InvoiceNumber = InvoiceNextNumber();
+            m_offeredNumber = CurrentInvoice.InvoiceNumber;
             TxtInvoiceNumber->setText(Formats::plain(CurrentInvoice.InvoiceNumber));
             CurrentInvoice.Discount = 0;
             txtDiscount->setText(QStringLiteral("0"));
@@ -697,10 +698,10 @@ bool FrmInvoices::InvoiceValidate()
             // A number that is no number after an earlier fault has already been reported.
             const double number = Formats::parseNumber(TxtInvoiceNumber->text(), nullptr);
             bool unchecked = false;
-            if (InvoiceNumberExists(number, EditMode == Mode::New ? -1 : CurrentInvoice.InvoiceId, &unchecked)) {
-                ErrorReport(QStringLiteral("Invoice: ") + TxtInvoiceNumber->text()
-                                + QStringLiteral(" already exists.\rYou must enter a unique invoice number"),
-                            QString(), 700);
+            // The number offered is taken at the save, from the company as it is then.
+            if (!takesNextNumber()
+                && InvoiceNumberExists(number, EditMode == Mode::New ? -1 : CurrentInvoice.InvoiceId, &unchecked)) {
+                ErrorReport(InvoiceNumberTakenText(TxtInvoiceNumber->text()), QString(), 700);
                 valid = false;
             } else if (unchecked) {
                 valid = false;   // the failure has been reported; an unchecked number is not saved
@@ -711,6 +712,12 @@ bool FrmInvoices::InvoiceValidate()
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV027"));
         return false;
     }
+}
+
+bool FrmInvoices::takesNextNumber() const
+{
+    return EditMode == Mode::New && Formats::isNumber(TxtInvoiceNumber->text())
+           && Formats::parseNumber(TxtInvoiceNumber->text(), nullptr) == m_offeredNumber;
 }
 
 bool FrmInvoices::InvoiceSave()
@@ -750,6 +757,8 @@ bool FrmInvoices::InvoiceSave()
     h.TaxRate = CurrentInvoice.TaxRate;
     h.SubTotal = CurrentInvoice.SubTotal;
     h.TaxTotal = CurrentInvoice.TaxTotal;
+    h.TakeNextNumber = takesNextNumber();
+    h.Version = CurrentInvoice.Version;
     long id = 0;
     try {
         id = InvoiceWrite(EditMode == Mode::New ? 0 : CurrentInvoice.InvoiceId, h, LinesParse(gridLines()));
@@ -759,6 +768,16 @@ bool FrmInvoices::InvoiceSave()
         if (e.number() == DbErr::RecordDeleted) {
             UserInfo(QStringLiteral("This invoice no longer exists, so your changes were not saved."));
             DataChanged = true;   // the list must drop it
+            return false;
+        }
+        // Another user's save came first: the window keeps what was typed.
+        if (e.number() == DbErr::DuplicateValue) {
+            ErrorReport(InvoiceNumberTakenText(TxtInvoiceNumber->text()), QString(), 700);
+            TxtInvoiceNumber->setFocus();
+            return false;
+        }
+        if (e.number() == DbErr::RowChanged || e.number() == DbErr::Crossed) {
+            UserInfo(e.description());
             return false;
         }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not save changes to Invoice: ")

@@ -118,6 +118,9 @@ private:
     Mode EditMode = Mode::None;
     bool m_readOnly = false;
     bool m_filling = false;   // the window is setting its own boxes
+    double m_offeredNumber = 0;   // the number a new invoice was offered
+    // A new invoice whose number is still the one offered: it takes the company's next number.
+    bool takesNextNumber() const;
     bool m_taxAccelerator = true;
     bool m_numberLeft = false;   // the number box was left holding no number; not yet said
 };

@@ -31,6 +31,7 @@ bool InvoiceGet(long InvoiceId)
     try {
         // The invoice's own row rather than a search of the kept invoice list: after a save
         // that list would first be read again in full, years of invoices for one row.
+        const qint64 version = CompanyDatabase::openDb().RowVersion(QStringLiteral("Invoices"), InvoiceId);
         auto found = CompanyDatabase::openDb().OpenRecordset(QStringLiteral("SELECT * FROM Invoices WHERE InvoiceId = ?"),
                                                              dbOpenForwardOnly, dbReadOnly, {qlonglong(InvoiceId)});
         Recordset& view = *found;
@@ -40,6 +41,7 @@ bool InvoiceGet(long InvoiceId)
             return false;
         }
         InvoiceRecord& inv = CurrentInvoice;
+        inv.Version = version;
         inv.InvoiceId = long(view.Field(QStringLiteral("InvoiceId")).toLongLong());
         inv.InvoiceNumber = numberOrZero(view.Field(QStringLiteral("InvoiceNumber")));
         inv.CustomerId = long(view.Field(QStringLiteral("CustomerId")).toLongLong());

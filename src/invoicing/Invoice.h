@@ -30,6 +30,7 @@ struct InvoiceRecord
     double TaxTotal = 0;
     double GrandTotal = 0;
     double AmountPaid = 0;      // share of the payment being entered; never stored
+    qint64 Version = 0;         // the row's version when read (Database::RowVersion)
 };
 
 extern InvoiceRecord CurrentInvoice;

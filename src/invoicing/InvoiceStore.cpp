@@ -1,7 +1,9 @@
 #include "InvoiceStore.h"
 #include "database/DbError.h"
+#include "database/Retry.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
+#include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/System.h"
 
@@ -15,7 +17,37 @@ bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
     return count > 0;
 }
 
+QString InvoiceNumberTakenText(const QString& number)
+{
+    return QStringLiteral("Invoice: ") + number + QStringLiteral(" already exists.\rYou must enter a unique invoice number");
+}
+
+double InvoiceNextNumber()
+{
+    try {
+        const QVariant stored = CompanyDatabase::openDb()
+                                    .OpenRecordset(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]"),
+                                                   dbOpenForwardOnly, dbReadOnly)
+                                    ->Field(0);
+        if (!stored.isNull())
+            CompanyDetails.NextInvoiceNumber = stored.toDouble();
+    } catch (const DbError&) {
+        // The number in memory is still a fair offer; the save takes the real one.
+    }
+    return CompanyDetails.NextInvoiceNumber;
+}
+
 namespace {
+// Inside the save: another user may have stored the number since the window checked it.
+void requireNumberFree(Database& db, double number, long exceptInvoiceId)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Invoices WHERE InvoiceNumber = ? AND "
+                                              "InvoiceId <> ?)"),
+                               dbOpenForwardOnly, dbReadOnly, {number, qlonglong(exceptInvoiceId)});
+    if (rs->Field(0).toBool())
+        throw DbError(DbErr::DuplicateValue, InvoiceNumberTakenText(Formats::plain(number).trimmed()));
+}
+
 void linesInsert(Database& db, long InvoiceId, const std::vector<InvoiceLineInput>& lines)
 {
     const QString sql = QStringLiteral(
@@ -69,44 +101,58 @@ void invoiceUpdate(Database& db, long InvoiceId, const InvoiceHeaderInput& h)
 }
 }
 
-long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector<InvoiceLineInput>& lines)
+long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& input, const std::vector<InvoiceLineInput>& lines)
 {
     Database& db = CompanyDatabase::openDb();
     if (!CompanyWorkspace)
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
     const double nextNumber = CompanyDetails.NextInvoiceNumber;
-    bool began = false;
-    try {
-        CompanyWorkspace->BeginTrans();
-        began = true;
-        long id = InvoiceId;
-        if (InvoiceId == 0) {
-            CompanyDetails.NextInvoiceNumber = nextNumber + 1;
-            // The next number goes into the database in this transaction; nothing else of the
-            // company details changes, so nothing else is written.
-            db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"), {CompanyDetails.NextInvoiceNumber});
-            if (db.RecordsAffected() == 0)
-                CompanyDetailsWrite();
-            id = invoiceInsert(db, h);
-        } else {
-            invoiceUpdate(db, InvoiceId, h);
-        }
-        linesInsert(db, id, lines);
-        CompanyWorkspace->CommitTrans();
-        began = false;
-        requeryList();
-        return id;
-    } catch (...) {
-        CompanyDetails.NextInvoiceNumber = nextNumber;
-        if (began) {
-            try {
-                CompanyWorkspace->Rollback();
-            } catch (...) {
-                // The first failure is the one worth reporting.
+    return Retry::crossed(CompanyWorkspace.get(), [&] {
+        InvoiceHeaderInput h = input;
+        bool began = false;
+        try {
+            CompanyWorkspace->BeginTrans();
+            began = true;
+            long id = InvoiceId;
+            if (InvoiceId == 0) {
+                // The company row stays locked to the end of the save: the next user's new
+                // invoice waits for this one's number.
+                const QVariantList company = db.LockRow(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]"));
+                const double stored = company.isEmpty() || company.at(0).isNull() ? nextNumber : company.at(0).toDouble();
+                if (h.TakeNextNumber)
+                    h.InvoiceNumber = stored;
+                CompanyDetails.NextInvoiceNumber = stored + 1;
+                // The next number goes into the database in this transaction; nothing else of the
+                // company details changes, so nothing else is written.
+                db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"),
+                           {CompanyDetails.NextInvoiceNumber});
+                if (db.RecordsAffected() == 0)
+                    CompanyDetailsWrite();
+                requireNumberFree(db, h.InvoiceNumber, -1);
+                id = invoiceInsert(db, h);
+            } else {
+                db.RequireRowVersion(QStringLiteral("Invoices"), InvoiceId, h.Version,
+                                     QStringLiteral("Invoice ") + Formats::plain(h.InvoiceNumber).trimmed());
+                requireNumberFree(db, h.InvoiceNumber, InvoiceId);
+                invoiceUpdate(db, InvoiceId, h);
             }
+            linesInsert(db, id, lines);
+            CompanyWorkspace->CommitTrans();
+            began = false;
+            requeryList();
+            return id;
+        } catch (...) {
+            CompanyDetails.NextInvoiceNumber = nextNumber;
+            if (began) {
+                try {
+                    CompanyWorkspace->Rollback();
+                } catch (...) {
+                    // The first failure is the one worth reporting.
+                }
+            }
+            throw;
         }
-        throw;
-    }
+    });
 }
 
 bool InvoicePaymentsExist(long InvoiceId)

@@ -637,6 +637,11 @@ void FrmPayments::PaymentsPost()
                                                        StatementRecords.begin() + listed(m_recordCount)));
     } catch (...) {
         const ErrInfo err = currentError();
+        // Another user's payment or change came first: nothing was posted, and the entries stay.
+        if (err.number == DbErr::RowChanged || err.number == DbErr::Crossed) {
+            UserInfo(err.description);
+            return;
+        }
         ErrorReport(AppInfo::description() + QStringLiteral(" could not post payments for the following reason: \r")
                         + QString::number(err.number) + QStringLiteral(" : ") + err.description,
                     QString(), 0, QStringLiteral("PAY003"));

@@ -1,6 +1,8 @@
 #include "PaymentPosting.h"
+#include <algorithm>
 #include <cmath>
 #include "database/DbError.h"
+#include "database/Retry.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
@@ -107,6 +109,23 @@ double PaymentsGetTotal(long InvoiceId)
     return total.isNull() ? 0.0 : total.toDouble();
 }
 
+namespace {
+// Inside the posting, with the invoice's row locked: its figures must still be the ones the
+// window allocated against. Another user's payment or change in between refuses the whole
+// posting, naming the invoice; a change this program made itself is its own, as in a file.
+void requireAsRead(Database& db, const StatementRecord& r)
+{
+    const QVariantList now =
+        db.LockRow(QStringLiteral("SELECT GrandTotal, TotalPayments FROM Invoices WHERE InvoiceId = ?"), {qlonglong(r.InvoiceId)});
+    const bool same = !now.isEmpty() && Money::cents(now.at(0).toDouble()) == Money::cents(r.GrandTotal)
+                      && Money::cents(now.at(1).toDouble()) == Money::cents(r.TotalPayments);
+    QString message;
+    if (!same && db.RowChangedByOthers(QStringLiteral("Invoices"), r.InvoiceId,
+                                       QStringLiteral("Invoice ") + Formats::plain(r.InvoiceNumber).trimmed(), &message))
+        throw DbError(DbErr::RowChanged, message + QStringLiteral(" Nothing of this payment was saved."));
+}
+}
+
 bool PaymentsBalance(const QString& paymentAmountText, double allocated)
 {
     return Formats::parseNumber(paymentAmountText, nullptr) == System::RoundTo(allocated, 2);
@@ -118,35 +137,47 @@ void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, con
     if (!CompanyWorkspace)
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
     const QVariant date = paymentDate.isValid() ? QVariant(paymentDate) : QVariant();
-    bool began = false;
-    try {
-        db.requireFits(QStringLiteral("Payments"), QStringLiteral("PaymentText"), paymentText);
-        CompanyWorkspace->BeginTrans();
-        began = true;
-        for (const StatementRecord& r : rows) {
-            if (r.AmountPaid == 0)
-                continue;
-            db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
-                                      "VALUES (?, ?, ?, ?)"),
-                       {qlonglong(r.InvoiceId), Money::cents(r.AmountPaid), paymentText, date});
-            // From every payment of the invoice, not from the figure on screen: others may
-            // have been stored since the list was read.
-            const double total = PaymentsGetTotal(r.InvoiceId);
-            db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
-                       {Money::cents(total), qlonglong(r.InvoiceId)});
-        }
-        CompanyWorkspace->CommitTrans();
-        began = false;
-    } catch (...) {
-        if (began) {
-            try {
-                CompanyWorkspace->Rollback();
-            } catch (...) {
-                // The first failure is the one worth reporting.
+    db.requireFits(QStringLiteral("Payments"), QStringLiteral("PaymentText"), paymentText);
+    // The invoices paid, locked in the order of their ids: two users posting against the
+    // same invoices then wait for each other rather than deadlock.
+    std::vector<const StatementRecord*> paid;
+    for (const StatementRecord& r : rows)
+        if (r.AmountPaid != 0)
+            paid.push_back(&r);
+    std::stable_sort(paid.begin(), paid.end(),
+                     [](const StatementRecord* a, const StatementRecord* b) { return a->InvoiceId < b->InvoiceId; });
+    Retry::crossed(CompanyWorkspace.get(), [&] {
+        bool began = false;
+        try {
+            CompanyWorkspace->BeginTrans();
+            began = true;
+            for (const StatementRecord* r : paid)
+                requireAsRead(db, *r);
+            for (const StatementRecord& r : rows) {
+                if (r.AmountPaid == 0)
+                    continue;
+                db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
+                                          "VALUES (?, ?, ?, ?)"),
+                           {qlonglong(r.InvoiceId), Money::cents(r.AmountPaid), paymentText, date});
+                // From every payment of the invoice, not from the figure on screen: others may
+                // have been stored since the list was read.
+                const double total = PaymentsGetTotal(r.InvoiceId);
+                db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
+                           {Money::cents(total), qlonglong(r.InvoiceId)});
             }
+            CompanyWorkspace->CommitTrans();
+            began = false;
+        } catch (...) {
+            if (began) {
+                try {
+                    CompanyWorkspace->Rollback();
+                } catch (...) {
+                    // The first failure is the one worth reporting.
+                }
+            }
+            throw;
         }
-        throw;
-    }
+    });
     // The invoice list shows the payments totals; its rows are read again when next used,
     // and it is requeried before it is shown anyway, so a failure here is not the posting's.
     try {

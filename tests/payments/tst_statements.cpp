@@ -29,9 +29,11 @@ qlonglong addCustomer(const QString& ref)
 qlonglong addInvoice(qlonglong customer, const QVariant& grand, const QVariant& paid,
                      const QDate& date = QDate(2026, 1, 1))
 {
+    // Numbers are unique in a company on a server.
+    static int number = 0;
     return insert(QStringLiteral("INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, GrandTotal, "
-                                 "TotalPayments) VALUES (1, ?, ?, ?, ?)"),
-                  {customer, date.toString(Qt::ISODate), grand, paid});
+                                 "TotalPayments) VALUES (?, ?, ?, ?, ?)"),
+                  {++number, customer, date.toString(Qt::ISODate), grand, paid});
 }
 
 // Clicks a check box or option on its mark, as a user does (its middle may lie past its text).
