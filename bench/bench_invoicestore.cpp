@@ -6,6 +6,7 @@
 //   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_BENCH=ON
 //   cmake --build build/rel --target bench_invoicestore && build/rel/bench/bench_invoicestore
 #include "InvoiceInput.h"
+#include "ScratchSettings.h"
 #include "SqlitePragma.h"
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/Invoice.h"
@@ -16,8 +17,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -71,9 +70,7 @@ int main(int argc, char** argv)
     // Saving an invoice also stores the company details and their settings: keep those
     // away from the user's own.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    ScratchSettings::keepIn(home);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     g_dir = std::make_unique<QTemporaryDir>();

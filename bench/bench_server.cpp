@@ -5,8 +5,10 @@
 // to a bare transaction of the same statements. The server comes from the PG* variables
 // (run it under `pg_virtualenv -t`); the company file from TAVREL_LARGE_DB; a server database
 // to copy it to once and keep, if wanted, from TAVREL_SERVER_COMPANY.
+#include "BarePg.h"
 #include "InvoiceInput.h"
 #include "LargeDb.h"
+#include "ScratchSettings.h"
 #include "database/CompanyCopy.h"
 #include "database/Database.h"
 #include "database/PasswordVerifier.h"
@@ -21,8 +23,6 @@
 #include "platform/AppError.h"
 
 #include <QApplication>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
@@ -57,25 +57,9 @@ QString uriOf(const QString& database)
     return uri + QLatin1Char('/') + database;
 }
 
-PGconn* connectTo(const QString& database)
-{
-    PGconn* c = PQconnectdb(uriOf(database).toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK)
-        std::fprintf(stderr, "bench_server: %s\n", PQerrorMessage(c));
-    return c;
-}
+PGconn* connectTo(const QString& database) { return BarePg::connect(uriOf(database).toUtf8()); }
 
-bool exec(PGconn* c, const QString& sql)
-{
-    PGresult* r = PQexec(c, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(r);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN
-                    || status == PGRES_COPY_OUT;
-    if (!ok)
-        std::fprintf(stderr, "bench_server: %s", PQresultErrorMessage(r));
-    PQclear(r);
-    return ok;
-}
+using BarePg::exec;
 
 void createDatabase(const QString& name)
 {
@@ -395,30 +379,20 @@ void BareSaveInvoiceOf50Lines(benchmark::State& state)
     const QByteArray head = PgDialect::translate(QStringLiteral(
         "INSERT INTO Invoices (InvoiceNumber, CustomerId, InvoiceDate, Discount, TaxRate, SubTotal, TaxTotal, "
         "GrandTotal, TotalPayments) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING InvoiceId")).toUtf8();
-    const QByteArray line = PgDialect::translate(QStringLiteral(
-        "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)")).toUtf8();
-    const auto run = [&](const QByteArray& sql, const std::vector<QByteArray>& values) {
-        std::vector<const char*> p;
-        for (const QByteArray& v : values)
-            p.push_back(v.isNull() ? nullptr : v.constData());
-        PGresult* r = PQexecParams(c, sql.constData(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-        QByteArray first = PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-            state.SkipWithError(PQresultErrorMessage(r));
-        PQclear(r);
-        return first;
-    };
-    const auto num = [](double d) { return QByteArray::number(d, 'g', 17); };
-    double number = 9000000;
+    const auto num = BarePg::number;
+    // Numbers from the company's next one on, as the save takes them: a number held twice is refused.
+    QByteArray error;
+    double number = BarePg::run(c, "SELECT \"NextInvoiceNumber\" FROM \"Company Details\"", {}, error).toDouble() - 1;
     for (auto _ : state) {
         exec(c, QStringLiteral("BEGIN"));
-        run(next, {num(++number + 1)});
-        const QByteArray id = run(head, {num(number), "1", "2026-03-01", num(h.Discount), num(h.TaxRate),
-                                         num(h.SubTotal), num(h.TaxTotal), num(h.SubTotal + h.TaxTotal)});
-        for (const InvoiceLineInput& l : lines)
-            run(line, {id, l.text.toUtf8(), l.quantity ? num(*l.quantity) : QByteArray(), num(l.unitPrice),
-                       l.taxable ? "true" : "false"});
+        BarePg::run(c, next, {num(++number + 1)}, error);
+        const QByteArray id = BarePg::run(c, head, {num(number), "1", "2026-03-01", num(h.Discount), num(h.TaxRate),
+                                                    num(h.SubTotal), num(h.TaxTotal), num(h.SubTotal + h.TaxTotal)},
+                                          error);
+        BarePg::linesInsert(c, id, lines, error);
         exec(c, QStringLiteral("COMMIT"));
+        if (!error.isEmpty())
+            state.SkipWithError(error.constData());
     }
     PQfinish(c);
 }
@@ -435,9 +409,7 @@ int main(int argc, char** argv)
     // Saving an invoice also stores the company details' settings: keep those away from
     // the user's own.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    ScratchSettings::keepIn(home);
     QApplication app(argc, argv);
     g_path = LargeDb::pathOrComplain("bench_server");
     if (g_path.isEmpty())
