@@ -3,6 +3,7 @@
 #include "ReportFormat.h"
 #include "ReportPrint.h"
 #include "database/Database.h"
+#include "database/DbError.h"
 #include "database/PgEngine.h"
 #include "database/Recordset.h"
 #include "database/Value.h"
@@ -16,6 +17,7 @@
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
@@ -216,6 +218,20 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
         return;
     }
     Database& db = CompanyDatabase::openDb();
+    // Nobody else may work in the company from the rows found to the last one deleted.
+    try {
+        db.TakeAlone(QStringLiteral("purge paid invoices"));
+    } catch (const DbError& e) {
+        UserInfo(e.description());
+        return;
+    }
+    const auto leave = qScopeGuard([&db] {
+        try {
+            db.LeaveAlone();
+        } catch (const DbError&) {
+            // A connection lost took the hold with it.
+        }
+    });
     std::vector<PaidInvoice> rows;
     {
         FormParts::WaitCursor wait;
