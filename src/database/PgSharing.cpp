@@ -6,21 +6,23 @@ namespace PgSharing {
 namespace {
 
 // Tables whose records a window edits: the key column (empty for the one-row company
-// details) and a column whose change is no one's edit (the next invoice number moves with
-// every new invoice).
+// details), a column whose change is no one's edit (the next invoice number moves with
+// every new invoice), and whether a change is told to the others row by row (the company
+// details: not at every new invoice, only when someone edits them).
 struct Tracked
 {
     const char* table;
     const char* key;
     const char* ignored;
+    bool noticed = false;
 };
 constexpr Tracked kTracked[] = {
     {"Customers", "CustomerId", ""},         {"Addresses", "AddressID", ""},
     {"Products", "ProductId", ""},           {"PaymentTerms", "PtermId", ""},
-    {"Company Details", "", "NextInvoiceNumber"}, {"Invoices", "InvoiceId", ""},
+    {"Company Details", "", "NextInvoiceNumber", true}, {"Invoices", "InvoiceId", ""},
 };
 // Tables a list or a window shows and learns of others' changes to.
-constexpr const char* kNoticed[] = {"Customers", "Products", "PaymentTerms", "Company Details", "Invoices", "Payments"};
+constexpr const char* kNoticed[] = {"Customers", "Products", "PaymentTerms", "Invoices", "Payments"};
 
 QByteArray literal(const char* text) { return "'" + QByteArray(text) + "'"; }
 
@@ -60,6 +62,9 @@ BEGIN
     ON CONFLICT ("TableName", "RowKey") DO UPDATE
         SET "Version" = EXCLUDED."Version", "UserName" = EXCLUDED."UserName", "Host" = EXCLUDED."Host",
             "ChangedAt" = EXCLUDED."ChangedAt", "Deleted" = EXCLUDED."Deleted", "Pid" = EXCLUDED."Pid";
+    IF TG_ARGV[2] <> '' THEN
+        PERFORM pg_notify(TG_ARGV[2], TG_TABLE_NAME);
+    END IF;
     RETURN NULL;
 END $f$;
 CREATE OR REPLACE FUNCTION tavrel_table_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
@@ -74,7 +79,7 @@ END $f$;
         sql += "DROP TRIGGER IF EXISTS tavrel_row_changed ON " + table + ";\n";
         sql += "CREATE TRIGGER tavrel_row_changed AFTER UPDATE OR DELETE ON " + table
                + " FOR EACH ROW EXECUTE FUNCTION tavrel_row_changed(" + literal(t.key) + ", " + literal(t.ignored)
-               + ");\n";
+               + ", " + literal(t.noticed ? kChannel : "") + ");\n";
     }
     for (const char* noticed : kNoticed) {
         const QByteArray table = PgDialect::quote(QString::fromLatin1(noticed)).toUtf8();
