@@ -6,6 +6,7 @@
 #include "Workspace.h"
 #include <QRandomGenerator>
 #include <QThread>
+#include <type_traits>
 
 namespace Retry {
 
@@ -27,6 +28,33 @@ auto crossed(Workspace* ws, Save&& save)
         // Apart again by a little, at random, so two saves do not meet a second time.
         QThread::msleep(10 * attempt + QRandomGenerator::global()->bounded(20));
     }
+}
+
+// One save: `write` in a transaction of its own on `ws`, committed when it returns and
+// undone whole when it throws (the error is thrown again); done again as crossed() says.
+template <class Write>
+auto save(Workspace& ws, Write&& write)
+{
+    return crossed(&ws, [&] {
+        ws.BeginTrans();
+        try {
+            if constexpr (std::is_void_v<decltype(write())>) {
+                write();
+                ws.CommitTrans();
+            } else {
+                auto result = write();
+                ws.CommitTrans();
+                return result;
+            }
+        } catch (...) {
+            try {
+                ws.Rollback();
+            } catch (...) {
+                // The first failure is the one worth reporting.
+            }
+            throw;
+        }
+    });
 }
 
 }

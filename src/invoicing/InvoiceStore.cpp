@@ -107,52 +107,41 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& input, const std::ve
     if (!CompanyWorkspace)
         throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
     const double nextNumber = CompanyDetails.NextInvoiceNumber;
-    return Retry::crossed(CompanyWorkspace.get(), [&] {
-        InvoiceHeaderInput h = input;
-        bool began = false;
-        try {
-            CompanyWorkspace->BeginTrans();
-            began = true;
-            long id = InvoiceId;
-            if (InvoiceId == 0) {
-                // The company row stays locked to the end of the save: the next user's new
-                // invoice waits for this one's number.
-                const QVariantList company = db.LockRow(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]"));
-                const double stored = company.isEmpty() || company.at(0).isNull() ? nextNumber : company.at(0).toDouble();
-                if (h.TakeNextNumber)
-                    h.InvoiceNumber = stored;
-                CompanyDetails.NextInvoiceNumber = stored + 1;
-                // The next number goes into the database in this transaction; nothing else of the
-                // company details changes, so nothing else is written.
-                db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"),
-                           {CompanyDetails.NextInvoiceNumber});
-                if (db.RecordsAffected() == 0)
-                    CompanyDetailsWrite();
-                requireNumberFree(db, h.InvoiceNumber, -1);
-                id = invoiceInsert(db, h);
-            } else {
+    try {
+        const long id = Retry::save(*CompanyWorkspace, [&] {
+            InvoiceHeaderInput h = input;
+            if (InvoiceId != 0) {
                 db.RequireRowVersion(QStringLiteral("Invoices"), InvoiceId, h.Version,
                                      QStringLiteral("Invoice ") + Formats::plain(h.InvoiceNumber).trimmed());
                 requireNumberFree(db, h.InvoiceNumber, InvoiceId);
                 invoiceUpdate(db, InvoiceId, h);
+                linesInsert(db, InvoiceId, lines);
+                return InvoiceId;
             }
-            linesInsert(db, id, lines);
-            CompanyWorkspace->CommitTrans();
-            began = false;
-            requeryList();
-            return id;
-        } catch (...) {
-            CompanyDetails.NextInvoiceNumber = nextNumber;
-            if (began) {
-                try {
-                    CompanyWorkspace->Rollback();
-                } catch (...) {
-                    // The first failure is the one worth reporting.
-                }
-            }
-            throw;
-        }
-    });
+            // The company row stays locked to the end of the save: the next user's new
+            // invoice waits for this one's number.
+            const QVariantList company = db.LockRow(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]"));
+            const double stored = company.isEmpty() || company.at(0).isNull() ? nextNumber : company.at(0).toDouble();
+            if (h.TakeNextNumber)
+                h.InvoiceNumber = stored;
+            CompanyDetails.NextInvoiceNumber = stored + 1;
+            // The next number goes into the database in this transaction; nothing else of the
+            // company details changes, so nothing else is written.
+            db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"),
+                       {CompanyDetails.NextInvoiceNumber});
+            if (db.RecordsAffected() == 0)
+                CompanyDetailsWrite();
+            requireNumberFree(db, h.InvoiceNumber, -1);
+            const long added = invoiceInsert(db, h);
+            linesInsert(db, added, lines);
+            return added;
+        });
+        requeryList();
+        return id;
+    } catch (...) {
+        CompanyDetails.NextInvoiceNumber = nextNumber;
+        throw;
+    }
 }
 
 bool InvoicePaymentsExist(long InvoiceId)

@@ -146,36 +146,20 @@ void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, con
             paid.push_back(&r);
     std::stable_sort(paid.begin(), paid.end(),
                      [](const StatementRecord* a, const StatementRecord* b) { return a->InvoiceId < b->InvoiceId; });
-    Retry::crossed(CompanyWorkspace.get(), [&] {
-        bool began = false;
-        try {
-            CompanyWorkspace->BeginTrans();
-            began = true;
-            for (const StatementRecord* r : paid)
-                requireAsRead(db, *r);
-            for (const StatementRecord& r : rows) {
-                if (r.AmountPaid == 0)
-                    continue;
-                db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
-                                          "VALUES (?, ?, ?, ?)"),
-                           {qlonglong(r.InvoiceId), Money::cents(r.AmountPaid), paymentText, date});
-                // From every payment of the invoice, not from the figure on screen: others may
-                // have been stored since the list was read.
-                const double total = PaymentsGetTotal(r.InvoiceId);
-                db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
-                           {Money::cents(total), qlonglong(r.InvoiceId)});
-            }
-            CompanyWorkspace->CommitTrans();
-            began = false;
-        } catch (...) {
-            if (began) {
-                try {
-                    CompanyWorkspace->Rollback();
-                } catch (...) {
-                    // The first failure is the one worth reporting.
-                }
-            }
-            throw;
+    Retry::save(*CompanyWorkspace, [&] {
+        for (const StatementRecord* r : paid)
+            requireAsRead(db, *r);
+        for (const StatementRecord& r : rows) {
+            if (r.AmountPaid == 0)
+                continue;
+            db.Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount, PaymentText, PaymentDate) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {qlonglong(r.InvoiceId), Money::cents(r.AmountPaid), paymentText, date});
+            // From every payment of the invoice, not from the figure on screen: others may
+            // have been stored since the list was read.
+            const double total = PaymentsGetTotal(r.InvoiceId);
+            db.Execute(QStringLiteral("UPDATE Invoices SET TotalPayments = ? WHERE InvoiceId = ?"),
+                       {Money::cents(total), qlonglong(r.InvoiceId)});
         }
     });
     // The invoice list shows the payments totals; its rows are read again when next used,

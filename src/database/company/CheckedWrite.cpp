@@ -7,19 +7,10 @@ void RowWriteChecked(const QString& table, qint64 key, qint64 version, const QSt
                       const QVariantList& params)
 {
     Database& db = CompanyDatabase::openDb();
-    Retry::crossed(CompanyWorkspace.get(), [&] {
-        CompanyWorkspace->BeginTrans();
-        try {
-            db.RequireRowVersion(table, key, version, record);
-            db.Execute(sql, params.isEmpty() ? QVariantList{key} : params);
-            CompanyWorkspace->CommitTrans();
-        } catch (...) {
-            try {
-                CompanyWorkspace->Rollback();
-            } catch (...) {
-                // The first failure is the one worth reporting.
-            }
-            throw;
-        }
+    if (!CompanyWorkspace)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
+    Retry::save(*CompanyWorkspace, [&] {
+        db.RequireRowVersion(table, key, version, record);
+        db.Execute(sql, params.isEmpty() ? QVariantList{key} : params);
     });
 }
