@@ -62,14 +62,10 @@ class TestSaveLostConnection : public QObject
     QString uri;
 
 private slots:
-    void initTestCase()
+    void init()
     {
         if (!Fixtures::onServer() || !PgTestServer::available())
             QSKIP("A connection to a server breaks on a server only; this run is on company files.");
-    }
-
-    void init()
-    {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
         uri = MasterdataTest::openCompany(*dir);

@@ -37,14 +37,10 @@ class TestSharedPostings : public QObject
     QString uri;
 
 private slots:
-    void initTestCase()
+    void init()
     {
         if (!Fixtures::onServer() || !PgTestServer::available())
             QSKIP("Several users share a company on a server only; this run is on company files.");
-    }
-
-    void init()
-    {
         dir = std::make_unique<QTemporaryDir>();
         msgs = std::make_unique<ScopedScriptedMessages>();
         uri = MasterdataTest::openCompany(*dir);

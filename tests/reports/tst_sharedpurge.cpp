@@ -22,13 +22,12 @@ class TestSharedPurge : public QObject
     std::unique_ptr<QTemporaryDir> dir;
 
 private slots:
-    void initTestCase()
+    void init()
     {
         if (!Fixtures::onServer() || !PgTestServer::available())
             QSKIP("Several users share a company on a server only; this run is on company files.");
+        dir = std::make_unique<QTemporaryDir>();
     }
-
-    void init() { dir = std::make_unique<QTemporaryDir>(); }
 
     void cleanup()
     {
