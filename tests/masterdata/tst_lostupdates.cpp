@@ -9,6 +9,7 @@
 #include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
 #include "database/company/CompanyDatabase.h"
+#include "invoicing/FrmInvoices.h"
 #include "invoicing/Invoice.h"
 #include "invoicing/InvoiceStore.h"
 #include "masterdata/Address.h"
@@ -22,6 +23,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 using MasterdataTest::insert;
@@ -161,6 +163,18 @@ Case caseOf(Kind kind)
     return {};
 }
 
+// The user is asked a question; while it is open, another user does `meanwhile`.
+struct ChangedWhileAsked : ScopedScriptedMessages
+{
+    std::function<void()> meanwhile;
+    int show(const MessageRequest& request) override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return ScopedScriptedMessages::show(request);
+    }
+};
+
 QString whereKey(const Case& c) { return c.key.isEmpty() ? QString() : QStringLiteral(" WHERE %1 = ?").arg(c.key); }
 
 // The record's changed column as stored now; empty when the record is gone.
@@ -266,6 +280,26 @@ private slots:
         CompanyDb->Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(c.table, c.column, c.key), {theirs(c), key});
         c.save(key);
         QCOMPARE(stored(c, key), kind == Invoice ? QStringLiteral("7") : QStringLiteral("Mine"));
+    }
+
+    // The invoice window asks before it deletes; another user changes the invoice while it
+    // asks. The delete is refused in plain words and the invoice stays as they left it.
+    void invoiceChangedWhileDeleteIsAsked()
+    {
+        const Case c = caseOf(Invoice);
+        const qlonglong id = c.make();
+        ChangedWhileAsked asked;
+        asked.meanwhile = [&] {
+            other->execute(QStringLiteral("UPDATE Invoices SET CustomerId = 8 WHERE InvoiceId = ?"), {id});
+        };
+        asked.answer(Msg::Yes);
+        FrmInvoices w;
+        QVERIFY(!w.InvoiceDelete(long(id)));
+        QCOMPARE(asked.prompts().size(), 2);
+        QCOMPARE(asked.prompts().at(0), QStringLiteral("Are you sure you want to delete this invoice ?"));
+        QVERIFY2(asked.prompts().at(1).startsWith(QStringLiteral("Invoice 1001 was changed by ")),
+                 qPrintable(asked.prompts().at(1)));
+        QCOMPARE(stored(c, id), QStringLiteral("8"));
     }
 
     // Another user's new invoice moves the next number on: the company details window,
