@@ -1,4 +1,5 @@
 #include "frmMain.h"
+#include "database/company/CompanyChanges.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "shell/System.h"
@@ -78,6 +79,20 @@ frmMain::frmMain(const QString& commandLine, QWidget* parent)
     PicLogo->setAccessibleName(QStringLiteral("Company logo"));
 
     buildMenus();
+    // Another user's change of the company details shows in the caption at once.
+    connect(&CompanyChanges::instance(), &CompanyChanges::changed, this, [this](const QString& table) {
+        if (table != QLatin1String("Company Details") || !CompanyDb)
+            return;
+        try {
+            CompanyDetailsRecord fresh;
+            if (CompanyDetailsRead(*CompanyDb, fresh)) {
+                CompanyDetails = fresh;
+                CompanyNameShow();
+            }
+        } catch (const DbError&) {
+            // A lost connection is met and told by the next action of the user.
+        }
+    });
     buildStatusBar();
     Load();
 }
@@ -129,6 +144,7 @@ void frmMain::buildMenus()
     separator(m_fileMenu, "sep6");
     add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
         &frmMain::MnuDeleteInvoices_Click);
+    add(m_fileMenu, "mnuWhoIsWorking", QStringLiteral("&Who is Working"), QKeySequence(), &frmMain::mnuWhoIsWorking_Click);
     m_fileBar1 = separator(m_fileMenu, "mnufilebar1");
     m_fileBar2 = separator(m_fileMenu, "mnufilebar2");
     add(m_fileMenu, "mnuExit", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+E")), &frmMain::mnuExit_Click);
@@ -221,7 +237,7 @@ void frmMain::MenusEnable(bool enabled)
         static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                             "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                             "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                            "MnuDeleteInvoices"};
+                                            "MnuDeleteInvoices", "mnuWhoIsWorking"};
         for (const char* name : items) {
             if (QAction* a = menuAction(name))
                 a->setEnabled(enabled);
@@ -634,6 +650,15 @@ void frmMain::MnuDeleteInvoices_Click()
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI006"));
     }
 }
+void frmMain::mnuWhoIsWorking_Click()
+{
+    try {
+        UserInfo(CompanyDatabase::openDb().SessionsText(), QStringLiteral("Who is Working"));
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI020"));
+    }
+}
+
 void frmMain::MnuTeststatement_Click() { PrintService::PrintReport(PrintRequest::Statement, 66, false, this); }
 void frmMain::MnuTestInvoice_Click() { PrintService::PrintReport(PrintRequest::Invoice, 441, true, this); }
 

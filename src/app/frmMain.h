@@ -51,6 +51,8 @@ public slots:
     void mnuPayments_Click();
     void mnuReports_Click();
     void MnuDeleteInvoices_Click();
+    // Who has the company open now (several users of a company on a server).
+    void mnuWhoIsWorking_Click();
     void mnuExit_Click();
     void mnuHelpContents_Click();
     void mnuwebsite_Click();

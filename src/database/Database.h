@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -88,6 +89,8 @@ public:
     // Several programs in one company (a server's; a file is held by one program alone).
     // Everyone who has the company open, this program included, longest in first.
     QList<Engine::Session> Sessions();
+    // The same in words, one line each: "anna on host desk2 since 10:41 (you)".
+    QString SessionsText();
     // Takes the company for this program alone for `work` ("compact", "purge paid invoices"):
     // throws DbError(OthersIn), naming who else is in, while another program has it open.
     // Nobody can open it until LeaveAlone(). Nothing to take for a file, held alone already.
@@ -106,6 +109,12 @@ public:
     // naming who and when. False when this program made the change, when no other program
     // changed it (a file's rows, a row no one changed since it was added).
     bool RowChangedByOthers(const QString& table, qint64 key, const QString& record, QString* message);
+    // Other programs' changes of the company's listed tables: the socket they come in on (-1
+    // for a file: none come), the tables changed since the last call, and a call made when
+    // they came in with a result rather than on the socket.
+    int NoticeSocket();
+    QStringList TakeNotices();
+    void SetNoticeHook(std::function<void()> hook);
     // The first row of a SELECT, locked until the transaction ends; empty when none.
     QVariantList LockRow(const QString& sql, const QVariantList& params = {});
     void Close();

@@ -24,6 +24,20 @@ QString whoOf(const QString& user, const QString& host)
 
 QList<Engine::Session> Database::Sessions() { return connection().sessions(); }
 
+QString Database::SessionsText()
+{
+    Engine::Connection& conn = connection();
+    const QList<Engine::Session> in = conn.sessions();
+    if (in.isEmpty())
+        return QStringLiteral("Only you have %1 open: a company file is open in one program at a time.")
+            .arg(conn.displayName());
+    QStringList lines{QStringLiteral("Working in %1 now:").arg(conn.displayName())};
+    for (const Engine::Session& s : in)
+        lines << QStringLiteral("%1 since %2%3")
+                     .arg(whoOf(s.user, s.host), timeOf(s.since), s.self ? QStringLiteral(" (you)") : QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
 void Database::TakeAlone(const QString& work)
 {
     Engine::Connection& conn = connection();
@@ -72,6 +86,12 @@ QString Database::changeText(const Engine::RowChange& change, const QString& rec
     return QStringLiteral("%1 was changed by %2 at %3. Close the window and open it again to see the change.")
         .arg(record, whoOf(change.user, change.host), timeOf(change.at));
 }
+
+int Database::NoticeSocket() { return connection().noticeSocket(); }
+
+QStringList Database::TakeNotices() { return connection().takeNotices(); }
+
+void Database::SetNoticeHook(std::function<void()> hook) { connection().setNoticeHook(std::move(hook)); }
 
 QVariantList Database::LockRow(const QString& sql, const QVariantList& params)
 {

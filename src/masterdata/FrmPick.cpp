@@ -3,6 +3,7 @@
 #include "PickListModel.h"
 #include "PickListView.h"
 #include "frmCustomers.h"
+#include "database/company/CompanyChanges.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "platform/HelpService.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +197,15 @@ FrmPick::FrmPick(QWidget* parent) : QDialog(parent)
     // Enter means Select wherever the focus is, so the other buttons must not take it.
     CmdCancel->setAutoDefault(false);
     CmdHelp->setAutoDefault(false);
+
+    // Other users' changes show within moments; several notices in a row read the rows once.
+    m_othersChanged.setSingleShot(true);
+    m_othersChanged.setInterval(250);
+    connect(&m_othersChanged, &QTimer::timeout, this, &FrmPick::refreshForOthers);
+    connect(&CompanyChanges::instance(), &CompanyChanges::changed, this, [this](const QString& table) {
+        if (m_loaded && PickListData::showsTable(m_itemType, table))
+            m_othersChanged.start();
+    });
 }
 
 FrmPick::~FrmPick()
@@ -437,6 +448,36 @@ void FrmPick::ColumnWidthsLoad()
                 LstvItems->setColumnWidth(i, Twips::toPixelsX(w, this));
         }
     } catch (...) {
+    }
+}
+
+void FrmPick::refreshForOthers()
+{
+    if (!m_loaded)
+        return;
+    try {
+        // The rows read again, the rest as the user left it: the chosen row (fill() finds it
+        // again by its id), the order, the search text, the place scrolled to and the widths.
+        const int down = LstvItems->verticalScrollBar()->value();
+        const int across = LstvItems->horizontalScrollBar()->value();
+        QHeaderView* header = LstvItems->horizontalHeader();
+        QList<int> widths;
+        for (int c = 0; c < header->count(); ++c)
+            widths << header->sectionSize(c);
+        const long chosen = ItemId;
+        ListClear();
+        fill();
+        if (m_itemType == 8 && chosen != -99) {
+            const int at = m_model->viewRowOf(chosen);
+            if (at >= 0)
+                ItemSelect(at + 1);
+        }
+        for (int c = 0; c < widths.size() && c < header->count(); ++c)
+            header->resizeSection(c, widths.at(c));
+        LstvItems->verticalScrollBar()->setValue(down);
+        LstvItems->horizontalScrollBar()->setValue(across);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PIC016"));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "PickListData.h"
 #include <QDialog>
 #include <QList>
+#include <QTimer>
 #include <QString>
 #include <functional>
 
@@ -65,6 +66,8 @@ private:
     void applySort();
     void takeRow(int viewRow);
     void refillWhen(bool changed);
+    // Reads the rows again after another user changed them.
+    void refreshForOthers();
     void CmdOk_Click();
     void CmdCancel_Click();
     void ColumnClick(int column);
@@ -107,6 +110,7 @@ private:
     QList<int> m_fitted;   // the widths ColumnWidthsFit gave, in pixels
     long m_searchWanted = -99;   // the row chosen when the search text last changed
     long m_searchChose = -99;    // the row the search chose then
+    QTimer m_othersChanged;       // another user changed what the list shows
 };
 
 // The window opened by the main menu, the company details and the report window.

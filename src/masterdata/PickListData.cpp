@@ -393,6 +393,18 @@ void paymentTermAdd(const QString& term)
     CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {term});
 }
 
+bool showsTable(int itemType, const QString& table)
+{
+    static const QHash<int, QStringList> shown{
+        {1, {QStringLiteral("Invoices"), QStringLiteral("Customers")}},
+        {3, {QStringLiteral("Payments"), QStringLiteral("Invoices"), QStringLiteral("Customers")}},
+        {4, {QStringLiteral("Customers"), QStringLiteral("PaymentTerms")}},
+        {5, {QStringLiteral("Products")}},
+        {8, {QStringLiteral("PaymentTerms")}},
+    };
+    return shown.value(itemType).contains(table);
+}
+
 qint64 paymentTermVersion(long ptermId)
 {
     requireDb();

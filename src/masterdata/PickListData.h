@@ -40,6 +40,9 @@ void saveSort(int itemType, const Sort& sort);
 // the sort column itself flips the order.
 Sort columnClicked(const Sort& current, int column);
 
+// True when a list of the type shows rows of `table` (a table another user changed).
+bool showsTable(int itemType, const QString& table);
+
 // Payment terms. Terms are ordinary text: bound, never placed into the SQL.
 void paymentTermAdd(const QString& term);
 // The term's version, read before the user is asked about it: a rename or delete is refused

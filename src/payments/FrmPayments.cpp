@@ -4,6 +4,7 @@
 #include "PaymentPosting.h"
 #include "StatementRecords.h"
 #include "database/DbError.h"
+#include "database/company/CompanyChanges.h"
 #include "shell/DamagedCompany.h"
 #include "masterdata/Customers.h"
 #include "platform/AppError.h"
@@ -18,6 +19,7 @@
 #include "shell/Startup.h"
 #include "shell/System.h"
 #include "shell/MainWindowBase.h"
+#include <QHash>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,6 +66,15 @@ FrmPayments::FrmPayments(QWidget* parent) : QDialog(parent)
 
         buildClientArea();
         SbStatusBar = FormParts::workStatusBar(this);
+        // Another user's payment or invoice shows within moments; several notices in a row
+        // read the invoices once.
+        m_othersChanged.setSingleShot(true);
+        m_othersChanged.setInterval(250);
+        connect(&m_othersChanged, &QTimer::timeout, this, &FrmPayments::refreshForOthers);
+        connect(&CompanyChanges::instance(), &CompanyChanges::changed, this, [this](const QString& table) {
+            if (table == QLatin1String("Invoices") || table == QLatin1String("Payments"))
+                m_othersChanged.start();
+        });
 
         FormParts::workWindowLayout(this, findChild<QMenuBar*>(), TbToolBar, ClientArea, SbStatusBar);
         LabelsBackColorSet(this);
@@ -383,6 +394,33 @@ void FrmPayments::PaymentFormClear()
         AdjustmentEntered = false;
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PAY015"));
+    }
+}
+
+void FrmPayments::refreshForOthers()
+{
+    if (!m_loaded || !ClientArea->isVisible())
+        return;
+    try {
+        // The invoices read again; what the user allocated and where the list stood stay.
+        QHash<long, double> allocated;
+        for (int r = 0; r < listed(m_recordCount); ++r)
+            if (StatementRecords[size_t(r)].AmountPaid != 0)
+                allocated.insert(StatementRecords[size_t(r)].InvoiceId, StatementRecords[size_t(r)].AmountPaid);
+        const int top = VScroll->value();
+        m_loaded = false;
+        InvoicesLoad();
+        m_loaded = true;
+        for (int r = 0; r < listed(m_recordCount); ++r)
+            StatementRecords[size_t(r)].AmountPaid = allocated.value(StatementRecords[size_t(r)].InvoiceId);
+        {
+            const QSignalBlocker block(VScroll);
+            VScroll->setValue(std::min(top, VScroll->maximum()));
+        }
+        PaymentsFetch(VScroll->value());
+        AllocationTotalsUpdate();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("PAY004"));
     }
 }
 

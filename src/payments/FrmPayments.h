@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QTimer>
 #include <QString>
 
 class QAction;
@@ -52,6 +53,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the customer's invoices again after another user changed them.
+    void refreshForOthers();
+    QTimer m_othersChanged;
     struct Row
     {
         QPushButton* button = nullptr;

@@ -1,4 +1,5 @@
 #include "CompanyDatabase.h"
+#include "CompanyChanges.h"
 #include "database/DbError.h"
 #include "database/OpenCheck.h"
 #include "database/PasswordVerifier.h"
@@ -96,10 +97,12 @@ void install(Opened&& o)
     InvoicesView = std::move(o.invoices);
     CompanyDb = std::move(o.db);
     CompanyWorkspace = std::move(o.workspace);
+    CompanyChanges::instance().follow(CompanyDb);
 }
 
 void closeAll()
 {
+    CompanyChanges::instance().stop();
     CustomersView.reset();
     ProductsView.reset();
     InvoicesView.reset();
