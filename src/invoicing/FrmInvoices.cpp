@@ -816,12 +816,13 @@ bool FrmInvoices::InvoiceDelete(long InvoiceId)
             return refuse();
         if (ConfirmAsk(QStringLiteral("Are you sure you want to delete this invoice ?")) != Msg::Yes)
             return false;
-        if (!InvoiceRowDelete(InvoiceId))
+        if (!InvoiceRowDelete(InvoiceId, CurrentInvoice.InvoiceNumber, CurrentInvoice.Version))
             return refuse();
         DataChanged = true;
         return true;
     } catch (...) {
-        ErrorReport(QString(), QString(), 0, QStringLiteral("INV042"));
+        if (!OthersChangeReport())
+            ErrorReport(QString(), QString(), 0, QStringLiteral("INV042"));
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "InvoiceStore.h"
 #include "database/DbError.h"
 #include "database/Retry.h"
+#include "database/company/CheckedWrite.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/Formats.h"
@@ -38,6 +39,9 @@ double InvoiceNextNumber()
 }
 
 namespace {
+// How a message about another user's change names the invoice.
+QString invoiceName(double number) { return QStringLiteral("Invoice ") + Formats::plain(number).trimmed(); }
+
 // Inside the save: another user may have stored the number since the window checked it.
 void requireNumberFree(Database& db, double number, long exceptInvoiceId)
 {
@@ -111,8 +115,7 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& input, const std::ve
         const long id = Retry::save(*CompanyWorkspace, [&] {
             InvoiceHeaderInput h = input;
             if (InvoiceId != 0) {
-                db.RequireRowVersion(QStringLiteral("Invoices"), InvoiceId, h.Version,
-                                     QStringLiteral("Invoice ") + Formats::plain(h.InvoiceNumber).trimmed());
+                db.RequireRowVersion(QStringLiteral("Invoices"), InvoiceId, h.Version, invoiceName(h.InvoiceNumber));
                 requireNumberFree(db, h.InvoiceNumber, InvoiceId);
                 invoiceUpdate(db, InvoiceId, h);
                 linesInsert(db, InvoiceId, lines);
@@ -152,14 +155,15 @@ bool InvoicePaymentsExist(long InvoiceId)
     return rs->Field(0).toBool();
 }
 
-bool InvoiceRowDelete(long InvoiceId)
+bool InvoiceRowDelete(long InvoiceId, double InvoiceNumber, qint64 version)
 {
     // The payment rows would go with the invoice, so the check is part of the delete itself.
-    Database& db = CompanyDatabase::openDb();
-    db.Execute(QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ? "
-                              "AND NOT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"),
-               {qlonglong(InvoiceId), qlonglong(InvoiceId)});
-    const bool deleted = db.RecordsAffected() > 0;
+    // Another user's change since the window read the invoice must not go with it unseen.
+    RowWriteChecked(QStringLiteral("Invoices"), InvoiceId, version, invoiceName(InvoiceNumber),
+                    QStringLiteral("DELETE FROM Invoices WHERE InvoiceId = ? "
+                                   "AND NOT EXISTS (SELECT 1 FROM Payments WHERE InvoiceId = ?)"),
+                    {qlonglong(InvoiceId), qlonglong(InvoiceId)});
+    const bool deleted = CompanyDatabase::openDb().RecordsAffected() > 0;
     requeryList();
     return deleted;
 }

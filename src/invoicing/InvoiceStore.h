@@ -51,5 +51,7 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& h, const std::vector
 bool InvoicePaymentsExist(long InvoiceId);
 
 // Removes the invoice with its lines, unless a payment row refers to it: a payment is never
-// deleted with its invoice. False when nothing was removed. Throws on failure.
-bool InvoiceRowDelete(long InvoiceId);
+// deleted with its invoice. False when nothing was removed. An invoice another user changed
+// or deleted since `version` was read (InvoiceGet) is refused with DbError(RowChanged),
+// naming it by InvoiceNumber. Throws on failure.
+bool InvoiceRowDelete(long InvoiceId, double InvoiceNumber, qint64 version);

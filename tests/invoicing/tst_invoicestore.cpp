@@ -411,11 +411,12 @@ private slots:
             CompanyDb->Execute(QStringLiteral("INSERT INTO Payments (InvoiceId, PaymentAmount) VALUES (?, ?)"),
                                {qlonglong(reversed), amount});
 
-        QVERIFY(!InvoiceRowDelete(reversed));
+        // Both as read before anyone else changed them.
+        QVERIFY(!InvoiceRowDelete(reversed, 1003, 0));
         QCOMPARE(storedLines(reversed), QStringList{"D|1|50|N"});
         QCOMPARE(countOf(QStringLiteral("Payments")), 2);
 
-        QVERIFY(InvoiceRowDelete(id));
+        QVERIFY(InvoiceRowDelete(id, 1001, 0));
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM Invoices WHERE InvoiceId = ?"), {qlonglong(id)}).toLongLong(), 0);
         QCOMPARE(storedLines(id), QStringList{});
         QCOMPARE(storedLines(kept), QStringList{"C|1|1|N"});
