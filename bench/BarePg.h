@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <libpq-fe.h>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -53,16 +54,26 @@ inline QByteArray run(PGconn* c, const QByteArray& sql, const std::vector<QByteA
     return first;
 }
 
-// The lines of the invoice `id`, one INSERT each, as the save writes them.
+// The lines of the invoice `id`, a hundred to an INSERT, as the save writes them.
 inline void linesInsert(PGconn* c, const QByteArray& id, const std::vector<InvoiceLineInput>& lines, QByteArray& error)
 {
-    static const QByteArray sql = "INSERT INTO \"Invoice Details\" (\"InvoiceId\", \"InvoiceLine\", \"Quantity\", "
-                                  "\"UnitPrice\", \"taxable\") VALUES ($1, $2, $3, $4, $5)";
-    for (const InvoiceLineInput& l : lines)
-        run(c, sql,
-            {id, l.text.toUtf8(), l.quantity ? number(*l.quantity) : QByteArray(), number(l.unitPrice),
-             l.taxable ? "true" : "false"},
-            error);
+    constexpr std::size_t kPerStatement = 100;
+    for (std::size_t first = 0; first < lines.size(); first += kPerStatement) {
+        const std::size_t count = std::min(kPerStatement, lines.size() - first);
+        QByteArray sql = "INSERT INTO \"Invoice Details\" (\"InvoiceId\", \"InvoiceLine\", \"Quantity\", "
+                         "\"UnitPrice\", \"taxable\") VALUES ";
+        std::vector<QByteArray> values;
+        for (std::size_t i = 0; i < count; ++i) {
+            const InvoiceLineInput& l = lines[first + i];
+            const int p = int(i) * 5;
+            sql += (i == 0 ? "" : ", ") + QByteArray("($") + QByteArray::number(p + 1) + ", $" + QByteArray::number(p + 2)
+                   + ", $" + QByteArray::number(p + 3) + ", $" + QByteArray::number(p + 4) + ", $"
+                   + QByteArray::number(p + 5) + ")";
+            values.insert(values.end(), {id, l.text.toUtf8(), l.quantity ? number(*l.quantity) : QByteArray(),
+                                         number(l.unitPrice), QByteArray(l.taxable ? "true" : "false")});
+        }
+        run(c, sql, values, error);
+    }
 }
 
 }

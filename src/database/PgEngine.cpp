@@ -1086,10 +1086,42 @@ pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
     return res;
 }
 
+QString PgConnection::translated(const QString& sql, int* expected)
+{
+    // A save sends the same statements again and again; working each out once is enough.
+    auto known = m_translated.constFind(sql);
+    if (known == m_translated.constEnd()) {
+        if (m_translated.size() >= 512)
+            m_translated.clear();
+        int count = 0;
+        const QString pg = PgDialect::translate(sql, &count);
+        known = m_translated.insert(sql, {pg, count});
+    }
+    *expected = known->second;
+    return known->first;
+}
+
+const PgConnection::Script& PgConnection::scriptOf(const QString& sql)
+{
+    auto known = m_scripts.constFind(sql);
+    if (known == m_scripts.constEnd()) {
+        if (m_scripts.size() >= 512)
+            m_scripts.clear();
+        Script script;
+        for (const QString& statement : PgDialect::statements(sql)) {
+            int n = 0;
+            script.statements << translated(statement, &n);
+            script.counts << n;
+        }
+        known = m_scripts.insert(sql, script);
+    }
+    return *known;
+}
+
 std::unique_ptr<Engine::Cursor> PgConnection::query(const QString& sql, const QVariantList& params)
 {
     int expected = 0;
-    const QString pg = PgDialect::translate(sql, &expected);
+    const QString pg = translated(sql, &expected);
     if (expected != params.size())
         throw parameterMismatch(expected, params.size());
     ready();
@@ -1111,7 +1143,7 @@ std::unique_ptr<Engine::Cursor> PgConnection::query(const QString& sql, const QV
 std::unique_ptr<Engine::Cursor> PgConnection::queryMany(const QString& sql)
 {
     int expected = 0;
-    QString pg = PgDialect::translate(sql, &expected).trimmed();
+    QString pg = translated(sql, &expected).trimmed();
     if (expected != 0)
         throw parameterMismatch(expected, 0);
     while (pg.endsWith(QLatin1Char(';')))
@@ -1138,7 +1170,7 @@ std::unique_ptr<Engine::Cursor> PgConnection::queryMany(const QString& sql)
 std::unique_ptr<Engine::Cursor> PgConnection::describe(const QString& sql, const QVariantList& params)
 {
     int expected = 0;
-    const QString pg = PgDialect::translate(sql, &expected);
+    const QString pg = translated(sql, &expected);
     if (expected != params.size())
         throw parameterMismatch(expected, params.size());
     ready();
@@ -1156,16 +1188,10 @@ std::unique_ptr<Engine::Cursor> PgConnection::describe(const QString& sql, const
 long PgConnection::execute(const QString& sql, const QVariantList& params)
 {
     // Each statement of a script on its own; the one with parameters takes the values.
-    QStringList translated;
-    QList<int> counts;
-    int withValues = 0;
-    for (const QString& statement : PgDialect::statements(sql)) {
-        int n = 0;
-        translated << PgDialect::translate(statement, &n);
-        counts << n;
-        if (n > 0)
-            ++withValues;
-    }
+    const Script script = scriptOf(sql);
+    const QStringList& translated = script.statements;
+    const QList<int>& counts = script.counts;
+    const int withValues = int(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; }));
     if (withValues > 1 || (withValues == 1 && !counts.contains(int(params.size())))
         || (withValues == 0 && !params.isEmpty()))
         throw parameterMismatch(*std::max_element(counts.begin(), counts.end()), params.size());
@@ -1188,7 +1214,7 @@ qlonglong PgConnection::insert(const QString& sql, const QVariantList& params, c
     while (statement.endsWith(QLatin1Char(';')))
         statement.chop(1);
     int expected = 0;
-    const QString pg = PgDialect::translate(statement, &expected) + QStringLiteral(" RETURNING ") + PgDialect::quote(key);
+    const QString pg = translated(statement, &expected) + QStringLiteral(" RETURNING ") + PgDialect::quote(key);
     if (expected != params.size())
         throw parameterMismatch(expected, params.size());
     PGresult* res = run(pg, params);

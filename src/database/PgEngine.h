@@ -104,6 +104,15 @@ private:
     // Keeps the notices that came with the last result, for takeNotices().
     void keepNotices();
     void loadCatalog();
+    // PgDialect::translate, remembered for the statements sent again.
+    QString translated(const QString& sql, int* expected);
+    // A script split into its statements, translated, with the values each takes.
+    struct Script
+    {
+        QStringList statements;
+        QList<int> counts;
+    };
+    const Script& scriptOf(const QString& sql);
     const TableInfo* tableInfo(const QString& table) const;
     Engine::Column columnOf(pg_result* res, int i) const;
 
@@ -133,4 +142,6 @@ private:
     bool m_transactionLost = false;   // the connection broke inside a transaction
     PgCursor* m_reading = nullptr;    // the cursor whose rows are still coming
     QHash<unsigned, TableInfo> m_tables;
+    QHash<QString, QPair<QString, int>> m_translated;
+    QHash<QString, Script> m_scripts;
 };

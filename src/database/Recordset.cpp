@@ -148,6 +148,7 @@ struct Recordset::Impl
     bool readOnly = false;
     bool forward = false;
     bool deferred = false;  // rows are read at the first use, not when (re)opened
+    bool described = false; // a deferred set that knows its columns
     bool loaded = true;
     QString sql;  // what is run (and run again by Requery)
     QVariantList params;
@@ -291,11 +292,17 @@ struct Recordset::Impl
         values.clear();
         rows = fetched = pos = 0;
 
-        // A deferred set needs the columns only: a server is not made to run the query.
+        // A deferred set needs the columns only: a server is not made to run the query. Run
+        // again, the same query has the same columns: its rows are read when next used.
         const bool later = deferred && !forward;
+        if (later && described) {
+            loaded = false;
+            return;
+        }
         std::unique_ptr<Engine::Cursor> stmt = later ? h.describe(sql, params) : h.query(sql, params);
         describe(h, *stmt);
         if (later) {
+            described = true;
             loaded = false;
             return;
         }

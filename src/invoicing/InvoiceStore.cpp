@@ -7,6 +7,7 @@
 #include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/System.h"
+#include <algorithm>
 
 bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
 {
@@ -54,12 +55,23 @@ void requireNumberFree(Database& db, double number, long exceptInvoiceId)
 
 void linesInsert(Database& db, long InvoiceId, const std::vector<InvoiceLineInput>& lines)
 {
-    const QString sql = QStringLiteral(
-        "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES (?, ?, ?, ?, ?)");
-    for (const InvoiceLineInput& line : lines) {
-        db.requireFits(QStringLiteral("[Invoice Details]"), QStringLiteral("InvoiceLine"), line.text);
-        const QVariant quantity = line.quantity ? QVariant(*line.quantity) : QVariant();
-        db.Execute(sql, {qlonglong(InvoiceId), line.text, quantity, line.unitPrice, line.taxable});
+    // A hundred lines to a statement: on a server each statement is a trip there and back,
+    // made while a new invoice holds the company's next number from the other users.
+    constexpr std::size_t kPerStatement = 100;
+    for (std::size_t first = 0; first < lines.size(); first += kPerStatement) {
+        const std::size_t count = std::min(kPerStatement, lines.size() - first);
+        QString sql = QStringLiteral(
+            "INSERT INTO [Invoice Details] (InvoiceId, InvoiceLine, Quantity, UnitPrice, taxable) VALUES ");
+        QVariantList params;
+        params.reserve(qsizetype(count) * 5);
+        for (std::size_t i = 0; i < count; ++i) {
+            const InvoiceLineInput& line = lines[first + i];
+            db.requireFits(QStringLiteral("[Invoice Details]"), QStringLiteral("InvoiceLine"), line.text);
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+            params << qlonglong(InvoiceId) << line.text << (line.quantity ? QVariant(*line.quantity) : QVariant())
+                   << line.unitPrice << line.taxable;
+        }
+        db.Execute(sql, params);
     }
 }
 
