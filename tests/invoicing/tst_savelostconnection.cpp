@@ -9,7 +9,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/InvoiceStore.h"
 #include "masterdata/CompanyDetails.h"
-#include "masterdata/MasterdataTestSupport.h"
+#include "masterdata/SharedCompanyTest.h"
 #include "platform/MessageService.h"
 #include <QUrl>
 #include <QtTest>
@@ -53,34 +53,19 @@ std::vector<InvoiceLineInput> oneLine()
 }
 }
 
-class TestSaveLostConnection : public QObject
+class TestSaveLostConnection : public SharedCompanyTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScopedScriptedMessages> msgs;
-    QString uri;
 
 private slots:
     void init()
     {
-        if (!Fixtures::onServer() || !PgTestServer::available())
+        if (!shared())
             QSKIP("A connection to a server breaks on a server only; this run is on company files.");
-        dir = std::make_unique<QTemporaryDir>();
-        msgs = std::make_unique<ScopedScriptedMessages>();
-        uri = MasterdataTest::openCompany(*dir);
-        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
-        CompanyDetails.NextInvoiceNumber = 1001;
-        QVERIFY(SaveCompanyDetails());
+        QVERIFY(openShared(1001));
     }
 
-    void cleanup()
-    {
-        CompanyDatabase::closeAll();
-        MasterdataTest::clearSettings();
-        msgs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeShared(); }
 
     void terminatedWhileSaving()
     {

@@ -10,7 +10,7 @@
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/InvoiceStore.h"
 #include "masterdata/CompanyDetails.h"
-#include "masterdata/MasterdataTestSupport.h"
+#include "masterdata/SharedCompanyTest.h"
 #include "platform/MessageService.h"
 #include <QtTest>
 #include <memory>
@@ -21,34 +21,19 @@ using MasterdataTest::value;
 qlonglong number(const QString& sql, const QVariantList& params = {}) { return value(sql, params).toLongLong(); }
 }
 
-class TestSharedNumbers : public QObject
+class TestSharedNumbers : public SharedCompanyTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScopedScriptedMessages> msgs;
-    QString uri;
 
 private slots:
     void init()
     {
-        if (!Fixtures::onServer() || !PgTestServer::available())
+        if (!shared())
             QSKIP("Several users share a company on a server only; this run is on company files.");
-        dir = std::make_unique<QTemporaryDir>();
-        msgs = std::make_unique<ScopedScriptedMessages>();
-        uri = MasterdataTest::openCompany(*dir);
-        QVERIFY(CompanyDetailsRead(*CompanyDb, CompanyDetails));
-        CompanyDetails.NextInvoiceNumber = 1001;
-        QVERIFY(SaveCompanyDetails());
+        QVERIFY(openShared(1001));
     }
 
-    void cleanup()
-    {
-        CompanyDatabase::closeAll();
-        MasterdataTest::clearSettings();
-        msgs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeShared(); }
 
     // Four programs each save 250 invoices with the proposed number, all at once.
     void fourProgramsTakeConsecutiveNumbers()

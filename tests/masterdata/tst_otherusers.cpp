@@ -1,6 +1,6 @@
 // Lists open while another user works in the same server company: they show the other's
 // new, changed and deleted rows within two seconds, and keep what this user set.
-#include "MasterdataTestSupport.h"
+#include "SharedCompanyTest.h"
 #include "common/TestRegistry.h"
 #include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
@@ -29,12 +29,9 @@ QStringList names(FrmPick& w)
 }
 }
 
-class TestOtherUsers : public QObject
+class TestOtherUsers : public SharedCompanyTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScopedScriptedMessages> msgs;
 
     // Another user of the open company: a connection of its own.
     static std::unique_ptr<PgConnection> otherUser()
@@ -45,20 +42,12 @@ class TestOtherUsers : public QObject
 private slots:
     void init()
     {
-        if (!Fixtures::onServer())
+        if (!shared())
             QSKIP("Only a company on a server has other users at the same time.");
-        dir = std::make_unique<QTemporaryDir>();
-        msgs = std::make_unique<ScopedScriptedMessages>();
-        MasterdataTest::openCompany(*dir);
-        MasterdataTest::clearSettings();
+        QVERIFY(openShared());
     }
 
-    void cleanup()
-    {
-        CompanyDatabase::closeAll();
-        msgs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeShared(); }
 
     void listShowsOthersChangesKeepingWhatTheUserSet()
     {

@@ -7,7 +7,7 @@
 #include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
 #include "database/company/CompanyDatabase.h"
-#include "masterdata/MasterdataTestSupport.h"
+#include "masterdata/SharedCompanyTest.h"
 #include "platform/MessageService.h"
 #include <QUrl>
 #include <QtTest>
@@ -28,30 +28,19 @@ QString unpaidInvoice(int number, double grand)
 }
 }
 
-class TestSharedPostings : public QObject
+class TestSharedPostings : public SharedCompanyTest
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<ScopedScriptedMessages> msgs;
-    QString uri;
 
 private slots:
     void init()
     {
-        if (!Fixtures::onServer() || !PgTestServer::available())
+        if (!shared())
             QSKIP("Several users share a company on a server only; this run is on company files.");
-        dir = std::make_unique<QTemporaryDir>();
-        msgs = std::make_unique<ScopedScriptedMessages>();
-        uri = MasterdataTest::openCompany(*dir);
+        QVERIFY(openShared());
     }
 
-    void cleanup()
-    {
-        CompanyDatabase::closeAll();
-        msgs.reset();
-        dir.reset();
-    }
+    void cleanup() { closeShared(); }
 
     void samePaymentTwiceAtOnce_data()
     {
