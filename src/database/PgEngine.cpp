@@ -901,10 +901,7 @@ void PgConnection::startSession()
         const char* values[] = {zone.constData()};
         PQclear(PQexecParams(m_conn, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, values, nullptr, nullptr, 0));
     }
-    const QByteArray lock = QByteArray("SELECT pg_try_advisory_lock_shared(") + PgSharing::kLockKey + ")";
-    PGresult* locked = PQexec(m_conn, lock.constData());
-    if (PQresultStatus(locked) != PGRES_TUPLES_OK)
-        fail(locked);
+    PGresult* locked = raw(QByteArray("SELECT pg_try_advisory_lock_shared(") + PgSharing::kLockKey + ")");
     const bool in = PQntuples(locked) == 1 && PQgetvalue(locked, 0, 0)[0] == 't';
     PQclear(locked);
     if (!in) {
@@ -920,11 +917,7 @@ void PgConnection::startSession()
                                                          "again.")
                                               .arg(m_display, who));
     }
-    const QByteArray listen = "LISTEN " + QByteArray(PgSharing::kChannel);
-    PGresult* listening = PQexec(m_conn, listen.constData());
-    if (PQresultStatus(listening) != PGRES_COMMAND_OK)
-        fail(listening);
-    PQclear(listening);
+    PQclear(raw("LISTEN " + QByteArray(PgSharing::kChannel)));
     m_sessionReady = true;
     m_alone = false;
     if (m_sharing)
@@ -1078,9 +1071,14 @@ void PgConnection::command(const QByteArray& sql)
 pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
 {
     ready();
+    return raw(sql.toUtf8(), params);
+}
+
+pg_result* PgConnection::raw(const QByteArray& sql, const QVariantList& params)
+{
     const Parameters values(params);
-    PGresult* res = PQexecParams(m_conn, sql.toUtf8().constData(), int(params.size()), nullptr, values.values.data(),
-                                 nullptr, nullptr, 0);
+    PGresult* res = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.values.data(), nullptr,
+                                 nullptr, 0);
     if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK)
         fail(res);
     return res;

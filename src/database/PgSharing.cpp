@@ -147,21 +147,6 @@ struct Result
 
 }
 
-pg_result* PgConnection::raw(const QByteArray& sql, const QVariantList& params)
-{
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    texts.reserve(std::size_t(params.size()));
-    for (const QVariant& v : params) {
-        texts.push_back(v.toString().toUtf8());
-        values.push_back(v.isNull() ? nullptr : texts.back().constData());
-    }
-    PGresult* res = PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK)
-        fail(res);
-    return res;
-}
-
 bool PgConnection::sharingReady()
 {
     const Result mark{raw(QByteArray("SELECT obj_description(to_regclass($1), 'pg_class')"),
