@@ -102,3 +102,31 @@ CREATE TABLE [Company Details] (
     StatementMsgLine2 VARCHAR(50),
     StatementMsgLine3 VARCHAR(50)
 );
+
+-- History of changes. Kept apart at the end: a company file made before it gets these
+-- tables at its first recorded change.
+-- One change set per action that wrote (a save, a delete, a posting, a purge, an undo),
+-- and every row it inserted (I), changed (U) or deleted (D), with the row's values before
+-- and after as a JSON object.
+CREATE TABLE TavrelChangeSets (
+    ChangeSetId INTEGER PRIMARY KEY,
+    ChangedAt   DATETIME,
+    UserName    VARCHAR(100),
+    Action      VARCHAR(200),
+    RecordKind  VARCHAR(30),
+    Undoes      INTEGER,
+    UndoneBy    INTEGER
+);
+CREATE INDEX ChangeSetsByDate ON TavrelChangeSets (ChangedAt);
+
+CREATE TABLE TavrelChangeRows (
+    ChangeRowId  INTEGER PRIMARY KEY,
+    ChangeSetId  INTEGER NOT NULL REFERENCES TavrelChangeSets (ChangeSetId) ON DELETE CASCADE,
+    TableName    VARCHAR(30),
+    RowKey       INTEGER,
+    Operation    VARCHAR(1),
+    BeforeValues TEXT,
+    AfterValues  TEXT
+);
+CREATE INDEX ChangeRowsBySet ON TavrelChangeRows (ChangeSetId);
+CREATE INDEX ChangeRowsByRow ON TavrelChangeRows (TableName, RowKey);

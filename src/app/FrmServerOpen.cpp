@@ -1,6 +1,7 @@
 #include "FrmServerOpen.h"
 #include "ServerAddress.h"
 #include "platform/HelpService.h"
+#include "platform/LoginName.h"
 #include "shell/Errors.h"
 #include "shell/FormParts.h"
 #include "shell/Startup.h"
@@ -10,18 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <pwd.h>
-#include <unistd.h>
-
-namespace {
-// The account's name as the system knows it; the environment's only when it knows none.
-QString loginName()
-{
-    if (const passwd* account = getpwuid(getuid()))
-        return QString::fromLocal8Bit(account->pw_name);
-    return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
-}
-}
 
 FrmServerOpen::FrmServerOpen(QWidget* parent) : QDialog(parent)
 {

@@ -8,6 +8,7 @@
 #include "shell/CompanyWindows.h"
 #include "shell/DamagedCompany.h"
 #include "shell/FormParts.h"
+#include "shell/FrmHistory.h"
 #include "FrmServerOpen.h"
 #include "MainClientArea.h"
 #include "ServerAddress.h"
@@ -145,6 +146,8 @@ void frmMain::buildMenus()
     add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
         &frmMain::MnuDeleteInvoices_Click);
     add(m_fileMenu, "mnuWhoIsWorking", QStringLiteral("&Who is Working"), QKeySequence(), &frmMain::mnuWhoIsWorking_Click);
+    add(m_fileMenu, "mnuHistory", QStringLiteral("&History"), QKeySequence(QStringLiteral("Ctrl+H")),
+        &frmMain::mnuHistory_Click);
     m_fileBar1 = separator(m_fileMenu, "mnufilebar1");
     m_fileBar2 = separator(m_fileMenu, "mnufilebar2");
     add(m_fileMenu, "mnuExit", QStringLiteral("E&xit"), QKeySequence(QStringLiteral("Ctrl+E")), &frmMain::mnuExit_Click);
@@ -237,7 +240,7 @@ void frmMain::MenusEnable(bool enabled)
         static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                             "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                             "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                            "MnuDeleteInvoices", "mnuWhoIsWorking"};
+                                            "MnuDeleteInvoices", "mnuWhoIsWorking", "mnuHistory"};
         for (const char* name : items) {
             if (QAction* a = menuAction(name))
                 a->setEnabled(enabled);
@@ -656,6 +659,16 @@ void frmMain::mnuWhoIsWorking_Click()
         UserInfo(CompanyDatabase::openDb().SessionsText(), QStringLiteral("Who is Working"));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI020"));
+    }
+}
+
+void frmMain::mnuHistory_Click()
+{
+    try {
+        CompanyDatabase::openDb();
+        FrmHistory::showHistory(this);
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI021"));
     }
 }
 

@@ -53,6 +53,7 @@ public slots:
     void MnuDeleteInvoices_Click();
     // Who has the company open now (several users of a company on a server).
     void mnuWhoIsWorking_Click();
+    void mnuHistory_Click();
     void mnuExit_Click();
     void mnuHelpContents_Click();
     void mnuwebsite_Click();

@@ -77,14 +77,25 @@ void addValue(QCryptographicHash& hash, const QVariant& v)
     hash.addData(";");
 }
 
+bool absentHistory(Engine::Connection& db, const QString& table)
+{
+    return Schema::historyTables().contains(table) && db.tableColumns(table).isEmpty();
+}
+
 QList<CompanyCopy::TableSum> sumsOf(Engine::Connection& db)
 {
     QList<CompanyCopy::TableSum> out;
     for (const QString& table : companyTables()) {
-        const QList<Engine::Column> columns = columnsOf(db, table);
         CompanyCopy::TableSum sum;
         sum.table = table;
         QCryptographicHash hash(QCryptographicHash::Sha256);
+        // A company made before the history of changes has none: the same as an empty one.
+        if (absentHistory(db, table)) {
+            sum.checksum = hash.result();
+            out.append(sum);
+            continue;
+        }
+        const QList<Engine::Column> columns = columnsOf(db, table);
         auto rows = db.query(readSql(db, table, columns), {});
         while (rows->next()) {
             ++sum.rows;
@@ -157,6 +168,8 @@ void copyFrom(Database& source, const QString& target, const QString& password, 
         dst.execute(QStringLiteral("DELETE FROM %1").arg(Sql::quoteIdentifier(QLatin1String(Schema::kMetaTable))), {});
         constexpr qint64 kTellEvery = 100000;
         for (const QString& table : companyTables()) {
+            if (absentHistory(src, table))
+                continue;
             // The target's columns, read from the source by name and as the target declares them.
             const QList<Engine::Column> columns = columnsOf(dst, table);
             QStringList names;

@@ -134,6 +134,7 @@ private:
     friend class Recordset;
     friend class RowScan;
     friend struct Engine::Access;
+    friend class ChangeSet;
     void requireOpen() const;
     static QString changeText(const Engine::RowChange& change, const QString& record);
     Engine::Connection& connection() const;
@@ -148,6 +149,7 @@ private:
     bool m_exclusive = false;
     bool m_readOnly = false;
     long m_recordsAffected = 0;
+    qint64 m_changeSet = 0;   // the change set rows written now are recorded in; 0: none
     bool m_damaged = false;
     std::unique_ptr<BackgroundCheck> m_check;
     std::weak_ptr<Workspace> m_workspace;

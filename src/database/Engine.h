@@ -157,6 +157,18 @@ public:
                 row << rows->value(c);
         return row;
     }
+    // The history of changes. While a change set is current (`id` > 0; 0: none), every row
+    // this connection inserts, changes or deletes in the company's tables is recorded in it
+    // in the same transaction, with its values before and after. Inside a transaction.
+    virtual void setChangeSet(qint64 id) = 0;
+    // Puts the history's tables in place when the company lacks them (a file made before
+    // them), before a change set is written. Inside a transaction.
+    virtual void prepareHistory() {}
+    // The values of a row as the history records them (a JSON object); null when the table
+    // has no row of that key.
+    virtual QString recordedValues(const QString& table, qint64 key) = 0;
+    // Who the history names: the login on this computer, or the server's user.
+    virtual QString historyUser() = 0;
     // Other programs' changes: the socket to watch for them (-1: none come), and the names
     // of the tables they changed since the last call.
     virtual int noticeSocket() { return -1; }

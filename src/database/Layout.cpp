@@ -62,6 +62,11 @@ const QHash<QString, Object>& reference()
     return objects;
 }
 
+bool isHistory(const QString& table)
+{
+    return Schema::historyTables().contains(table, Qt::CaseInsensitive);
+}
+
 QString kindName(const QString& type)
 {
     return type == QLatin1String("table") ? QStringLiteral("table")
@@ -121,8 +126,14 @@ QStringList problems(sqlite3* db)
     const QHash<QString, Object> have = objectsOf(db);
     const QHash<QString, Object>& want = reference();
     QStringList found;
+    // A file made before the history of changes has none of its tables until its first
+    // recorded change: that is an older file, not a damaged one.
+    const QString firstHistory = Schema::historyTables().constFirst().toLower();
+    const bool historyYet = have.contains(firstHistory);
     for (auto it = want.cbegin(); it != want.cend(); ++it) {
         const auto mine = have.constFind(it.key());
+        if (mine == have.cend() && !historyYet && isHistory(it->table))
+            continue;
         if (mine == have.cend())
             found << QStringLiteral("the %1 %2 is missing").arg(kindName(it->type), it->name);
         else if (mine->type != it->type || mine->sql != it->sql)

@@ -1394,6 +1394,15 @@ RepairResult RepairDatabase(const QString& path, const QString& password)
             const qint64 pageSize = std::max<qint64>(512, pageSizeOf.step() ? sqlite3_column_int64(pageSizeOf.get(), 0) : 0);
             const qint64 restartLimit = 4 * (QFileInfo(path).size() / pageSize + 1) + 64;
             for (const QString& table : Schema::tables()) {
+                // A file made before the history of changes has none to save.
+                bool noHistory = false;
+                try {
+                    noHistory = Schema::historyTables().contains(table) && !hasTable(src, table);
+                } catch (const DbError&) {
+                    // Read below as any table is, whatever its damage.
+                }
+                if (noHistory)
+                    continue;
                 TableCount count;
                 count.table = table;
                 try {

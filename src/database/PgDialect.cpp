@@ -611,7 +611,7 @@ QStringList statements(const QString& sql)
     return out;
 }
 
-QString schema()
+QString schema(const QStringList& only)
 {
     const Model& m = model();
     static const QRegularExpression falseDefault(QStringLiteral(R"(\bDEFAULT\s+0\b)"),
@@ -622,6 +622,8 @@ QString schema()
                                                QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
     for (const TableDef& table : m.tables) {
+        if (!only.isEmpty() && !only.contains(table.name, Qt::CaseInsensitive))
+            continue;
         QStringList defs;
         for (const ColumnDef& col : table.columns) {
             const QByteArray declared = col.type.toLatin1();

@@ -22,8 +22,9 @@ QString translate(const QString& sql, int* paramCount = nullptr);
 // (without them), leaving out empty ones.
 QStringList statements(const QString& sql);
 
-// The company schema as PostgreSQL DDL, made from the same text as the file's.
-QString schema();
+// The company schema as PostgreSQL DDL, made from the same text as the file's; with
+// `only`, the DDL of those tables (and their indexes) alone.
+QString schema(const QStringList& only = {});
 
 // The name of a company table as the schema spells it; empty for a name not in it.
 QString tableName(const QString& name);

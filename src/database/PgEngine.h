@@ -72,6 +72,9 @@ public:
     int noticeSocket() override;
     QStringList takeNotices() override;
     void setNoticeHook(std::function<void()> hook) override { m_noticeHook = std::move(hook); }
+    void setChangeSet(qint64 id) override;
+    QString recordedValues(const QString& table, qint64 key) override;
+    QString historyUser() override;
 
 private:
     friend class PgCursor;
@@ -144,4 +147,5 @@ private:
     QHash<unsigned, TableInfo> m_tables;
     QHash<QString, QPair<QString, int>> m_translated;
     QHash<QString, Script> m_scripts;
+    QString m_historyUser;
 };

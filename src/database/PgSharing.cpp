@@ -1,5 +1,6 @@
 #include "PgSharing.h"
 #include "PgDialect.h"
+#include "Schema.h"
 
 namespace PgSharing {
 
@@ -67,6 +68,25 @@ BEGIN
     END IF;
     RETURN NULL;
 END $f$;
+CREATE OR REPLACE FUNCTION tavrel_history() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE
+    before jsonb;
+    after jsonb;
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        before := to_jsonb(OLD);
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        after := to_jsonb(NEW);
+    END IF;
+    IF TG_OP = 'UPDATE' AND before = after THEN
+        RETURN NULL;
+    END IF;
+    INSERT INTO "TavrelChangeRows" ("ChangeSetId", "TableName", "RowKey", "Operation", "BeforeValues", "AfterValues")
+    VALUES (current_setting('tavrel.change_set')::bigint, TG_TABLE_NAME, (coalesce(after, before) ->> TG_ARGV[0])::bigint,
+            left(TG_OP, 1), before::text, after::text);
+    RETURN NULL;
+END $f$;
 CREATE OR REPLACE FUNCTION tavrel_table_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
 BEGIN
     PERFORM pg_notify(TG_ARGV[0], TG_TABLE_NAME);
@@ -80,6 +100,17 @@ END $f$;
         sql += "CREATE TRIGGER tavrel_row_changed AFTER UPDATE OR DELETE ON " + table
                + " FOR EACH ROW EXECUTE FUNCTION tavrel_row_changed(" + literal(t.key) + ", " + literal(t.ignored)
                + ", " + literal(t.noticed ? kChannel : "") + ");\n";
+    }
+    // The history of changes: every row written while this program has a change set open.
+    for (const QString& table : Schema::tables()) {
+        if (Schema::historyTables().contains(table))
+            continue;
+        const QString key = PgDialect::keyColumn(table);
+        const QByteArray quoted = PgDialect::quote(table).toUtf8();
+        sql += "DROP TRIGGER IF EXISTS tavrel_history ON " + quoted + ";\n";
+        sql += "CREATE TRIGGER tavrel_history AFTER INSERT OR UPDATE OR DELETE ON " + quoted
+               + " FOR EACH ROW WHEN (current_setting('tavrel.change_set', true) <> '') EXECUTE FUNCTION tavrel_history("
+               + literal(key.isEmpty() ? PgDialect::kRowKey : key.toUtf8().constData()) + ");\n";
     }
     for (const char* noticed : kNoticed) {
         const QByteArray table = PgDialect::quote(QString::fromLatin1(noticed)).toUtf8();
@@ -97,7 +128,11 @@ QByteArray uniqueNumbersSql()
 
 QStringList tables() { return {QStringLiteral("TavrelSessions"), QStringLiteral("TavrelChanges")}; }
 
-QStringList functions() { return {QStringLiteral("tavrel_row_changed()"), QStringLiteral("tavrel_table_changed()")}; }
+QStringList functions()
+{
+    return {QStringLiteral("tavrel_row_changed()"), QStringLiteral("tavrel_table_changed()"),
+            QStringLiteral("tavrel_history()")};
+}
 
 QString holdsLock(const QString& pidColumn, const QString& mode)
 {
@@ -162,6 +197,10 @@ void PgConnection::setUpSharing(bool needed)
         // finds them there.
         begin();
         try {
+            // The history's tables, for a company made before them.
+            const Result history{raw(QByteArray("SELECT to_regclass('\"TavrelChangeSets\"') IS NOT NULL"))};
+            if (PQgetvalue(history.res, 0, 0)[0] != 't')
+                command(PgDialect::schema(Schema::historyTables()).toUtf8());
             command(PgSharing::setupSql());
             commit();
         } catch (const DbError& e) {

@@ -11,7 +11,7 @@ namespace PgSharing {
 // The comment on the table of changes saying these are in place, and in which version. Not
 // a TavrelMeta row: those travel with a copy of the company, these belong to the database.
 inline constexpr char kMarkTable[] = "\"TavrelChanges\"";
-inline constexpr char kMark[] = "Tavrel sharing 1";
+inline constexpr char kMark[] = "Tavrel sharing 2";
 // The channel the notices go out on; each notice names a table.
 inline constexpr char kChannel[] = "tavrel_changes";
 // Every program holds this lock of the company's database while connected, shared; work

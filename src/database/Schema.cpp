@@ -39,6 +39,15 @@ QStringList tables()
     return names;
 }
 
+QStringList historyTables() { return {QStringLiteral("TavrelChangeSets"), QStringLiteral("TavrelChangeRows")}; }
+
+QString historySql()
+{
+    const QString all = sql();
+    const qsizetype at = all.indexOf(QLatin1String("CREATE TABLE TavrelChangeSets"));
+    return at < 0 ? QString() : all.mid(at);
+}
+
 void create(const QString& path, const QString& password)
 {
     const QString schema = sql();

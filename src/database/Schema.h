@@ -8,6 +8,10 @@ namespace Schema {
 QString sql();
 // The business tables, in the order they are created (without TavrelMeta).
 QStringList tables();
+// The tables of the history of changes, and their CREATE statements (the end of sql()).
+// A file made before them has none until its first recorded change.
+QStringList historyTables();
+QString historySql();
 // TavrelMeta rows identifying the file as ours.
 inline constexpr const char* kMetaTable = "TavrelMeta";
 inline constexpr const char* kFormatName = "Format";

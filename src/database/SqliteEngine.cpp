@@ -163,6 +163,8 @@ void SqliteConnection::rollback()
     // there is then nothing left to undo.
     if (inTransaction())
         Sql::exec(m_db, "ROLLBACK");
+    // What the history put in place within the transaction went with it.
+    m_historyReady = false;
 }
 
 void SqliteConnection::rollbackTo(const QByteArray& name)
@@ -171,6 +173,7 @@ void SqliteConnection::rollbackTo(const QByteArray& name)
         return;
     Sql::exec(m_db, ("ROLLBACK TO " + name).constData());
     Sql::exec(m_db, ("RELEASE " + name).constData());
+    m_historyReady = false;
 }
 
 bool SqliteConnection::inTransaction() const { return !sqlite3_get_autocommit(m_db); }

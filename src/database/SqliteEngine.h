@@ -50,8 +50,17 @@ public:
     QList<QPair<QString, QString>> properties() override;
     sqlite3* sqlite() const override { return m_db; }
     QString displayName() const override { return m_path; }
+    void setChangeSet(qint64 id) override;
+    QString recordedValues(const QString& table, qint64 key) override;
+    QString historyUser() override;
+    // The history's tables (a file made before them gets them now), its functions, and the
+    // triggers of this connection alone that record each row written while a change set is
+    // current: other programs opening the file never run code of ours.
+    void prepareHistory() override;
 
 private:
     sqlite3* m_db;
     QString m_path;
+    qint64 m_changeSet = 0;
+    bool m_historyReady = false;
 };

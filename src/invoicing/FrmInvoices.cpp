@@ -15,6 +15,7 @@
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
 #include "platform/Money.h"
+#include "shell/FrmHistory.h"
 #include "shell/FormParts.h"
 #include "shell/Openers.h"
 #include "shell/Errors.h"
@@ -111,6 +112,7 @@ void FrmInvoices::buildMenus()
     MnuPrintPreview = menuItem(MnuFile, "MnuPrintPreview", "Print Pre&view");
     MnuPickaProduct = menuItem(MnuFile, "MnuPickaProduct", "Pick a Pro&duct", QKeySequence(Qt::CTRL | Qt::Key_D));
     MnuPickaCustomer = menuItem(MnuFile, "MnuPickaCustomer", "Pick a Cu&stomer", QKeySequence(Qt::CTRL | Qt::Key_U));
+    MnuHistory = menuItem(MnuFile, "MnuHistory", "Histor&y", QKeySequence(Qt::CTRL | Qt::Key_H));
     MnuFile->addSeparator();
     MnuHelp = menuItem(MnuFile, "MnuHelp", "&Help");
     MnuFile->addSeparator();
@@ -131,6 +133,7 @@ void FrmInvoices::buildMenus()
     connect(MnuPrint, &QAction::changed, MnuPrintPreview, [this] { MnuPrintPreview->setEnabled(MnuPrint->isEnabled()); });
     connect(MnuPickaProduct, &QAction::triggered, this, &FrmInvoices::ProductPick);
     connect(MnuPickaCustomer, &QAction::triggered, this, &FrmInvoices::InvoiceCustomerPick);
+    connect(MnuHistory, &QAction::triggered, this, &FrmInvoices::HistoryShow);
     connect(MnuHelp, &QAction::triggered, this, &FrmInvoices::helpAsked);
     connect(MnuClose, &QAction::triggered, this, &QWidget::close);
     connect(MnuDeleteThisLine, &QAction::triggered, this, [this] { m_grid->LineDelete(m_grid->CurrentLine()); });
@@ -421,6 +424,24 @@ void FrmInvoices::InvoicePick(long InvoiceId)
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("INV030"));
     }
+}
+
+void FrmInvoices::HistoryShow()
+{
+    if (EditMode != Mode::Opened) {
+        UserInfo(QStringLiteral("A new invoice has no history yet."), QStringLiteral("History"));
+        return;
+    }
+    const long id = CurrentInvoice.InvoiceId;
+    CompanyHistory::Filter filter;
+    filter.table = QStringLiteral("Invoices");
+    filter.key = id;
+    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Invoice ") + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()))
+        return;
+    // An undo may have changed this invoice, or taken it away: show it as it is now.
+    InvoiceWindowClear();
+    if (InvoiceShow(id) && CustomerGet(CurrentInvoice.CustomerId))
+        CustomerShow();
 }
 
 bool FrmInvoices::InvoiceOpen(long InvoiceId)

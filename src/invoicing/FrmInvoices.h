@@ -71,6 +71,8 @@ private:
     void Print();
     void PrintPreview();
     void helpAsked();
+    // The history of the invoice shown, with its undo.
+    void HistoryShow();
     void taxCaptionSet(bool accelerator);
     void taxCaptionSet();
     double amountDue() const;   // invoice total less payments, in cents
@@ -108,6 +110,7 @@ private:
     QAction* MnuPrintPreview = nullptr;
     QAction* MnuPickaProduct = nullptr;
     QAction* MnuPickaCustomer = nullptr;
+    QAction* MnuHistory = nullptr;
     QAction* MnuHelp = nullptr;
     QAction* MnuClose = nullptr;
     QMenu* MnuLineActions = nullptr;

@@ -1,8 +1,10 @@
 #include "InvoiceStore.h"
 #include "database/DbError.h"
+#include "database/History.h"
 #include "database/Retry.h"
 #include "database/company/CheckedWrite.h"
 #include "database/company/CompanyDatabase.h"
+#include "database/company/RecordTexts.h"
 #include "masterdata/CompanyDetails.h"
 #include "platform/Formats.h"
 #include "platform/Money.h"
@@ -19,10 +21,7 @@ bool InvoiceNumberExists(double number, long exceptInvoiceId, bool* failed)
     return count > 0;
 }
 
-QString InvoiceNumberTakenText(const QString& number)
-{
-    return QStringLiteral("Invoice: ") + number + QStringLiteral(" already exists.\rYou must enter a unique invoice number");
-}
+QString InvoiceNumberTakenText(const QString& number) { return RecordTexts::invoiceNumberTaken(number); }
 
 double InvoiceNextNumber()
 {
@@ -42,6 +41,8 @@ double InvoiceNextNumber()
 namespace {
 // How a message about another user's change names the invoice.
 QString invoiceName(double number) { return QStringLiteral("Invoice ") + Formats::plain(number).trimmed(); }
+
+QString savedText(double number) { return QStringLiteral("Saved invoice ") + Formats::plain(number).trimmed(); }
 
 // Inside the save: another user may have stored the number since the window checked it.
 void requireNumberFree(Database& db, double number, long exceptInvoiceId)
@@ -127,6 +128,7 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& input, const std::ve
         const long id = Retry::save(*CompanyWorkspace, [&] {
             InvoiceHeaderInput h = input;
             if (InvoiceId != 0) {
+                const ChangeSet set(db, savedText(h.InvoiceNumber), QLatin1String(History::kInvoice));
                 db.RequireRowVersion(QStringLiteral("Invoices"), InvoiceId, h.Version, invoiceName(h.InvoiceNumber));
                 requireNumberFree(db, h.InvoiceNumber, InvoiceId);
                 invoiceUpdate(db, InvoiceId, h);
@@ -140,6 +142,7 @@ long InvoiceWrite(long InvoiceId, const InvoiceHeaderInput& input, const std::ve
             if (h.TakeNextNumber)
                 h.InvoiceNumber = stored;
             CompanyDetails.NextInvoiceNumber = stored + 1;
+            const ChangeSet set(db, savedText(h.InvoiceNumber), QLatin1String(History::kInvoice));
             // The next number goes into the database in this transaction; nothing else of the
             // company details changes, so nothing else is written.
             db.Execute(QStringLiteral("UPDATE [Company Details] SET NextInvoiceNumber = ?"),

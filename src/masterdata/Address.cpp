@@ -1,8 +1,10 @@
 #include "Address.h"
+#include "database/History.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
 #include "shell/Errors.h"
+#include <optional>
 
 AddressRecord CurrentAddress;
 
@@ -100,6 +102,10 @@ long AddressWrite(const AddressRecord& a)
                                        0, {static_cast<qlonglong>(a.AddressId)});
     CompanyWorkspace->BeginTrans();
     try {
+        const QString who = a.ContactName.trimmed().isEmpty() ? a.AddressLine1.trimmed() : a.ContactName.trimmed();
+        std::optional<ChangeSet> set;
+        set.emplace(*CompanyDb, who.isEmpty() ? QStringLiteral("Saved an address") : QStringLiteral("Saved address of ") + who,
+                    QLatin1String(History::kAddress));
         if (a.AddressId != 0) {
             CompanyDb->RequireRowVersion(QStringLiteral("Addresses"), a.AddressId, a.Version, QStringLiteral("The address"));
             rs->MoveFirst();   // throws when the row has gone
@@ -118,6 +124,7 @@ long AddressWrite(const AddressRecord& a)
         rs->SetField(QStringLiteral("faxnumber"), a.FaxNumber);
         rs->SetField(QStringLiteral("email"), a.Email);
         const qlonglong key = rs->Update();
+        set.reset();
         CompanyWorkspace->CommitTrans();
         return a.AddressId != 0 ? a.AddressId : static_cast<long>(key);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "CompanyDetails.h"
 #include "database/Database.h"
 #include "database/Recordset.h"
+#include "database/History.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/SettingsStore.h"
 #include "shell/Errors.h"
@@ -10,6 +11,7 @@
 #include "Address.h"
 #include "platform/AppInfo.h"
 #include <QApplication>
+#include <optional>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +89,8 @@ void CompanyDetailsWrite(const CompanyDetailsAsRead* asRead)
         auto rs = CompanyDb->OpenRecordset(QStringLiteral("Company Details"), dbOpenTable);
         CompanyWorkspace->BeginTrans();
         began = true;
+        std::optional<ChangeSet> set;
+        set.emplace(*CompanyDb, QStringLiteral("Saved company details"), QLatin1String(History::kCompany));
         if (rs->Eof()) {
             rs->AddNew();
         } else {
@@ -115,6 +119,7 @@ void CompanyDetailsWrite(const CompanyDetailsAsRead* asRead)
             rs->CancelUpdate();
             throw;
         }
+        set.reset();
         CompanyWorkspace->CommitTrans();
         began = false;
         // The settings part, after the database's commit and never inside a transaction

@@ -3,6 +3,7 @@
 #include "RecordCount.h"
 #include "ReferenceProposal.h"
 #include "database/DbError.h"
+#include "database/History.h"
 #include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/System.h"
@@ -93,6 +94,8 @@ long CustomerInvoiceCount(long CustomerId)
 
 long CustomerWrite(Recordset& table, const CustomerRecord& c, bool existing)
 {
+    const ChangeSet set(CompanyDatabase::openDb(), QStringLiteral("Saved customer ") + c.CustomerRef.trimmed(),
+                        QLatin1String(History::kCustomer));
     if (existing) {
         table.FindFirst(QStringLiteral("Customerid = ?"), {qlonglong(c.CustomerId)});
         // Never fall back to whatever row the cursor stands on.

@@ -6,6 +6,7 @@
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
+#include "shell/FrmHistory.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -75,6 +76,7 @@ FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(frame);
     QHBoxLayout* row = FormParts::okCancelHelpRow(this);
+    QPushButton* cmdHistory = FrmHistory::addButton(row, this);
     layout->addLayout(row);
 
     for (QLineEdit* e : {txtProductName, txtProductRef, TxtUnitPrice}) {
@@ -92,6 +94,8 @@ FrmProducts::FrmProducts(QWidget* parent) : QDialog(parent)
     setTabOrder(txtProductRef, cmdDefault);
     setTabOrder(cmdDefault, TxtUnitPrice);
     setTabOrder(TxtUnitPrice, ChkTaxable);
+    setTabOrder(ChkTaxable, cmdHistory);
+    connect(cmdHistory, &QPushButton::clicked, this, &FrmProducts::CmdHistory_Click);
 
     // Load.
     try {
@@ -141,6 +145,12 @@ void FrmProducts::ProductPick(long productId)
 
 void FrmProducts::ProductShow()
 {
+    if (ProductFieldsFill())
+        exec();
+}
+
+bool FrmProducts::ProductFieldsFill()
+{
     try {
         m_filling = true;
         const ProductRecord p = CurrentProduct;
@@ -154,9 +164,9 @@ void FrmProducts::ProductShow()
     } catch (...) {
         m_filling = false;
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRD010"));
-        return;
+        return false;
     }
-    exec();
+    return true;
 }
 
 void FrmProducts::showEvent(QShowEvent* event)
@@ -319,6 +329,27 @@ void FrmProducts::CmdOk_Click()
         }
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("PRD004"));
+    }
+}
+
+void FrmProducts::CmdHistory_Click()
+{
+    if (EditMode != Mode::Existing || CurrentProduct.ProductId == 0) {
+        UserInfo(QStringLiteral("A new product has no history yet."), QStringLiteral("History"));
+        return;
+    }
+    CompanyHistory::Filter filter;
+    filter.table = QStringLiteral("Products");
+    filter.key = CurrentProduct.ProductId;
+    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Product ") + CurrentProduct.ProductRef.trimmed()))
+        return;
+    // An undo may have changed this product, or taken it away.
+    DataChanged = true;
+    if (ProductGet(CurrentProduct.ProductId)) {
+        ProductFieldsFill();
+        DataChanged = true;
+    } else {
+        done(QDialog::Rejected);
     }
 }
 

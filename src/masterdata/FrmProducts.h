@@ -44,7 +44,10 @@ private:
     void ProductShow();
     void CmdDefault_Click();
     void CmdOk_Click();
+    void CmdHistory_Click();
     void CmdHelp_Click();
+    // Shows the current product in the boxes; false when that failed (told already).
+    bool ProductFieldsFill();
     void ChkTaxable_Click();
 
     QLineEdit* txtProductName = nullptr;

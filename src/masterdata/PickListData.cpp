@@ -1,6 +1,8 @@
 #include "PickListData.h"
 #include "RecordCount.h"
 #include "database/DbError.h"
+#include "database/History.h"
+#include "database/Retry.h"
 #include "database/RowScan.h"
 #include "database/company/CheckedWrite.h"
 #include "database/company/CompanyDatabase.h"
@@ -389,8 +391,14 @@ Sort columnClicked(const Sort& current, int column)
 void paymentTermAdd(const QString& term)
 {
     requireDb();
+    if (!CompanyWorkspace)
+        throw DbError(DbErr::NotOpen, QStringLiteral("Object invalid or no longer set."));
     CompanyDb->requireFits(QStringLiteral("PaymentTerms"), QStringLiteral("PaymentTerm"), term);
-    CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {term});
+    Retry::save(*CompanyWorkspace, [&] {
+        const ChangeSet set(*CompanyDb, QStringLiteral("Added payment term ") + term.trimmed(),
+                            QLatin1String(History::kPaymentTerm));
+        CompanyDb->Execute(QStringLiteral("INSERT INTO PaymentTerms (PaymentTerm) VALUES (?)"), {term});
+    });
 }
 
 bool showsTable(int itemType, const QString& table)

@@ -3,6 +3,7 @@
 #include "RecordCount.h"
 #include "ReferenceProposal.h"
 #include "database/DbError.h"
+#include "database/History.h"
 #include "database/company/CompanyDatabase.h"
 #include "shell/Errors.h"
 #include "shell/System.h"
@@ -62,6 +63,8 @@ bool ProductRefTaken(const QString& ref, long productId, bool* failed)
 
 long ProductWrite(Recordset& table, const ProductRecord& p, bool existing)
 {
+    const ChangeSet set(CompanyDatabase::openDb(), QStringLiteral("Saved product ") + p.ProductRef.trimmed(),
+                        QLatin1String(History::kProduct));
     if (existing) {
         table.FindFirst(QStringLiteral("Productid = ?"), {qlonglong(p.ProductId)});
         // Never fall back to whatever row the cursor stands on.

@@ -9,6 +9,7 @@
 #include "platform/HelpService.h"
 #include "platform/MessageService.h"
 #include "platform/ValueLabels.h"
+#include "shell/FrmHistory.h"
 #include "shell/FormParts.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
@@ -140,6 +141,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     layout->addWidget(frame1);
     layout->addWidget(frame3);
     QHBoxLayout* row = FormParts::okCancelHelpRow(this);
+    QPushButton* cmdHistory = FrmHistory::addButton(row, this);
     layout->addLayout(row);
 
     for (QLineEdit* e : {txtCustomerName, txtCustomerRef, txtCreditLimit, txtDiscount}) {
@@ -162,6 +164,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     connect(cmdPterms, &QPushButton::clicked, this, &frmCustomers::CmdPterms_Click);
     connect(cmdBilladdress, &QPushButton::clicked, this, &frmCustomers::CmdBilladdress_Click);
     connect(cmdShipAddress, &QPushButton::clicked, this, &frmCustomers::CmdShipAddress_Click);
+    connect(cmdHistory, &QPushButton::clicked, this, &frmCustomers::CmdHistory_Click);
 
     // Load.
     try {
@@ -180,7 +183,7 @@ frmCustomers::frmCustomers(QWidget* parent) : QDialog(parent)
     connect(help, &QPushButton::clicked, this, &frmCustomers::CmdHelp_Click);
 
     QWidget* order[] = {txtCustomerName, txtCustomerRef, cmdDefault,     cmdPterms, txtCreditLimit, txtDiscount,
-                        cmdBilladdress,  cmdShipAddress, ok,             cancel,    help};
+                        cmdBilladdress,  cmdShipAddress, cmdHistory,     ok,        cancel,         help};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -454,6 +457,25 @@ void frmCustomers::CmdOk_Click()
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("CUS007"));
     }
+}
+
+void frmCustomers::CmdHistory_Click()
+{
+    if (EditMode != Mode::Existing || CurrentCustomer.CustomerId == 0) {
+        UserInfo(QStringLiteral("A new customer has no history yet."), QStringLiteral("History"));
+        return;
+    }
+    CompanyHistory::Filter filter;
+    filter.table = QStringLiteral("Customers");
+    filter.key = CurrentCustomer.CustomerId;
+    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Customer ") + CurrentCustomer.CustomerRef.trimmed()))
+        return;
+    // An undo may have changed this customer, or taken it away.
+    if (CustomerGet(CurrentCustomer.CustomerId))
+        CustomerFieldsFill();
+    else
+        done(QDialog::Rejected);
+    DataChanged = true;
 }
 
 void frmCustomers::CmdHelp_Click()

@@ -60,6 +60,7 @@ private:
     void CmdBilladdress_Click();
     void CmdShipAddress_Click();
     void CmdOk_Click();
+    void CmdHistory_Click();
     void CmdHelp_Click();
 
     QLineEdit* txtCustomerName = nullptr;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "database/DbError.h"
+#include "database/History.h"
 #include "database/Retry.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Formats.h"
@@ -131,6 +132,20 @@ bool PaymentsBalance(const QString& paymentAmountText, double allocated)
     return Formats::parseNumber(paymentAmountText, nullptr) == System::RoundTo(allocated, 2);
 }
 
+namespace {
+// "Posted payment of $500.00 from Greenleaf", for the history.
+QString postedText(Database& db, double amount, long invoiceId)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT c.CustomerName FROM Invoices i JOIN Customers c ON c.CustomerId = "
+                                              "i.CustomerId WHERE i.InvoiceId = ?"),
+                               dbOpenForwardOnly, dbReadOnly, {qlonglong(invoiceId)});
+    QString text = QStringLiteral("Posted payment of ") + Formats::currency(amount);
+    if (!rs->Eof())
+        text += QStringLiteral(" from ") + rs->Field(0).toString().trimmed();
+    return text;
+}
+}
+
 void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, const std::vector<StatementRecord>& rows)
 {
     Database& db = CompanyDatabase::openDb();
@@ -146,7 +161,12 @@ void PaymentsPostWrite(const QString& paymentText, const QDate& paymentDate, con
             paid.push_back(&r);
     std::stable_sort(paid.begin(), paid.end(),
                      [](const StatementRecord* a, const StatementRecord* b) { return a->InvoiceId < b->InvoiceId; });
+    double amount = 0;
+    for (const StatementRecord* r : paid)
+        amount += Money::cents(r->AmountPaid);
     Retry::save(*CompanyWorkspace, [&] {
+        const ChangeSet set(db, postedText(db, amount, paid.empty() ? 0 : paid.front()->InvoiceId),
+                            QLatin1String(History::kPayment));
         for (const StatementRecord* r : paid)
             requireAsRead(db, *r);
         for (const StatementRecord& r : rows) {

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "LoginName.h"
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -6,7 +7,6 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTimer>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -19,13 +19,6 @@ constexpr qsizetype kMaxRequest = 64 * 1024;
 // Room in a local socket address, with a little to spare.
 constexpr int kMaxSocketPath = 100;
 
-QString accountName()
-{
-    if (const passwd* account = ::getpwuid(::getuid()))
-        return QString::fromLocal8Bit(account->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
 // Only plain characters in the file name, whatever the display or user is called.
 QString plain(const QString& text)
 {
@@ -37,7 +30,7 @@ QString socketName(const QString& key)
 {
     // The runtime folder belongs to the user's login; the display tells apart two desktop
     // sessions of one user that share it.
-    QString name = key + QLatin1Char('-') + plain(accountName()) + QLatin1Char('-') + QString::number(::getuid());
+    QString name = key + QLatin1Char('-') + plain(loginName()) + QLatin1Char('-') + QString::number(::getuid());
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty())
         display = qEnvironmentVariable("DISPLAY");

@@ -2,6 +2,7 @@
 #include "DateRange.h"
 #include "ReportFormat.h"
 #include "ReportPrint.h"
+#include "database/History.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/PgEngine.h"
@@ -187,6 +188,10 @@ void deleteInvoices(Workspace& ws, Database& db, const std::vector<PaidInvoice>&
     chunk = std::max(1, chunk);
     ws.BeginTrans();
     try {
+        const ChangeSet set(db,
+                            rows.size() == 1 ? QStringLiteral("Deleted 1 paid invoice")
+                                             : QStringLiteral("Deleted %1 paid invoices").arg(rows.size()),
+                            QLatin1String(History::kPurge));
         for (size_t at = 0; at < rows.size(); at += size_t(chunk)) {
             const size_t end = std::min(rows.size(), at + size_t(chunk));
             QVariantList ids;

@@ -102,6 +102,8 @@ Request parse(const QStringList& arguments)
             action = Action::Report;
         else if (a == QLatin1String("--copy"))
             action = Action::Copy;
+        else if (a == QLatin1String("--prune-history"))
+            action = Action::PruneHistory;
         else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-"))
             return wrong(QStringLiteral("unknown option '%1'").arg(a));
 
@@ -119,6 +121,17 @@ Request parse(const QStringList& arguments)
                 return wrong(QStringLiteral("%1 needs the company file to work on").arg(a));
             if (!r.file.isEmpty())
                 return wrong(QStringLiteral("only one company file can be named"));
+            r.file = arguments.at(++i);
+        }
+        if (action == Action::PruneHistory) {
+            if (i + 2 >= arguments.size() || arguments.at(i + 1).isEmpty() || arguments.at(i + 2).isEmpty())
+                return wrong(QStringLiteral("--prune-history needs a date (YYYY-MM-DD) and the company file"));
+            r.day = QDate::fromString(arguments.at(i + 1), Qt::ISODate);
+            if (!r.day.isValid())
+                return wrong(QStringLiteral("'%1' is not a date: write it as YYYY-MM-DD").arg(arguments.at(i + 1)));
+            if (!r.file.isEmpty())
+                return wrong(QStringLiteral("only one company file can be named"));
+            i += 1;
             r.file = arguments.at(++i);
         }
         if (action == Action::Copy) {
@@ -142,6 +155,7 @@ QString usage()
     return QStringLiteral("Usage: %1 [FILE]\n"
                           "       %1 --compact FILE | --repair FILE | --report FILE\n"
                           "       %1 --copy SOURCE TARGET\n"
+                          "       %1 --prune-history DATE FILE\n"
                           "       %1 --help | --version\n"
                           "\n"
                           "Compacts, repairs and reports on Tavrel company database files (.tvl), and\n"
@@ -154,6 +168,9 @@ QString usage()
                           "  --copy SOURCE TARGET\n"
                           "                  copy the company SOURCE to TARGET, a new .tvl file or an\n"
                           "                  empty server database (postgresql://user@host:port/dbname)\n"
+                          "  --prune-history DATE FILE\n"
+                          "                  remove the changes made before DATE (YYYY-MM-DD) from the\n"
+                          "                  history of changes of FILE, after a backup of it\n"
                           "  --help          print this text\n"
                           "  --version       print the version\n"
                           "\n"
@@ -183,6 +200,8 @@ int run(const Request& request, QTextStream& out, QTextStream& err)
         return 0;
     case Action::Copy:
         return copy(request.file, request.target, out, err);
+    case Action::PruneHistory:
+        return tell(DatabaseTasks::PruneHistory(companyName(request.file), request.day), out, err);
     case Action::Compact:
     case Action::Repair:
     case Action::Report: {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -9,13 +10,14 @@ class QTextStream;
 // without one it opens its window.
 namespace CommandLine {
 
-enum class Action { Window, Help, Version, Compact, Repair, Report, Copy, Wrong };
+enum class Action { Window, Help, Version, Compact, Repair, Report, Copy, PruneHistory, Wrong };
 
 struct Request
 {
     Action action = Action::Window;
     QString file;      // the company file named, if any (for Copy: the source)
     QString target;    // for Copy: where the company goes
+    QDate day;         // for PruneHistory: changes made before it go
     QString problem;   // for Wrong: what is wrong with the command line
 };
 

@@ -1,4 +1,5 @@
 #include "DatabaseTasks.h"
+#include "database/History.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Layout.h"
@@ -160,6 +161,36 @@ Outcome Repair(const QString& path)
                       .arg(QLatin1String(Layout::kSalvageTable))};
 }
 
+Outcome PruneHistory(const QString& path, const QDate& day)
+{
+    Outcome outcome;
+    try {
+        auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
+        std::shared_ptr<Database> db;
+        try {
+            db = PgConnection::isServerName(path)
+                     ? openServerCompany(*workspace, path)
+                     : workspace->OpenDatabase(path, true, false,
+                                               QStringLiteral(";pwd=") + PasswordVerifier::databasePassword());
+        } catch (const DbError& e) {
+            throw OpenCheck::explain(e, path);
+        }
+        if (!db->onServer())
+            OpenCheck::requireSound(*db);
+        const long removed = History::pruneBefore(*workspace, *db, day);
+        db->Close();
+        outcome.ok = true;
+        outcome.status = shownName(path);
+        outcome.message = QStringLiteral("Removed %1 from the history of %2: every change made before %3.")
+                              .arg(removed == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(removed),
+                                   shownName(path), Formats::longDate(day));
+    } catch (const AppError& e) {
+        outcome.status = shownName(path);
+        outcome.message = errorText(e);
+    }
+    return outcome;
+}
+
 std::shared_ptr<Database> OpenForReport(Workspace& workspace, const QString& path)
 {
     // Not exclusive, so the report can be made while the file is only being read
@@ -195,6 +226,13 @@ QStringList ReportLines(Database& db, const QString& path, qint64 size)
             lines << QStringLiteral("Table %1 = %2 rows, %3 bytes")
                          .arg(t.table, QLocale().toString(t.rows), QLocale().toString(t.bytes));
         size = ServerMaintenance::databaseSize(db);
+    }
+    // What the history of changes takes, for a business deciding whether to prune it.
+    try {
+        const auto [sets, rows] = History::size(db);
+        lines << QStringLiteral("History = %1 changes, %2 rows").arg(QLocale().toString(sets), QLocale().toString(rows));
+    } catch (const AppError&) {
+        lines << QStringLiteral("History = ");
     }
     lines << QStringLiteral("Size = ") + GroupedNumber(size) << QString() << QStringLiteral("END OF REPORT");
     return lines;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -36,6 +37,10 @@ Outcome Compact(const QString& path, qint64 oldSize);
 // Checks the file and rebuilds it when it is damaged. A server company is not touched: the
 // outcome fails and says why.
 Outcome Repair(const QString& path);
+
+// Removes the changes made before `day` from the company's history of changes (on a file
+// opened for this alone). The caller has a backup taken first.
+Outcome PruneHistory(const QString& path, const QDate& day);
 
 // Opens the file for the report, not exclusively, and read-only when the file is marked so.
 // Throws AppError.
