@@ -230,7 +230,9 @@ QStringList ReportLines(Database& db, const QString& path, qint64 size)
     // What the history of changes takes, for a business deciding whether to prune it.
     try {
         const auto [sets, rows] = History::size(db);
-        lines << QStringLiteral("History = %1 changes, %2 rows").arg(QLocale().toString(sets), QLocale().toString(rows));
+        lines << QStringLiteral("History = %1 %2, %3 %4")
+                     .arg(QLocale().toString(sets), sets == 1 ? QStringLiteral("change") : QStringLiteral("changes"),
+                          QLocale().toString(rows), rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
     } catch (const AppError&) {
         lines << QStringLiteral("History = ");
     }

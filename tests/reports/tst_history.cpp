@@ -6,7 +6,9 @@
 #include "database/DbError.h"
 #include "database/History.h"
 #include "database/Recordset.h"
+#include "database/Layout.h"
 #include "database/Schema.h"
+#include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
 #include "database/company/CompanyHistory.h"
 #include "invoicing/InvoiceStore.h"
@@ -329,6 +331,30 @@ private slots:
             QVERIFY2(e.description().contains(QStringLiteral("Deleted customer ACME")), qPrintable(e.description()));
         }
         QVERIFY(value(QStringLiteral("SELECT InvoiceId FROM Invoices WHERE InvoiceNumber = 6001")).isNull());
+    }
+
+    // A company file made before the history opens as it is, gets the history's tables at its
+    // first recorded change, and still opens after.
+    void olderFileGetsItsHistory()
+    {
+        if (Fixtures::onServer())
+            QSKIP("a company file's own layout");
+        const QString path = CompanyDb->path();
+        CompanyDatabase::closeAll();
+        {
+            auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
+            auto db = ws->OpenDatabase(path, true, false, QString());
+            db->Execute(QStringLiteral("DROP TABLE TavrelChangeRows; DROP TABLE TavrelChangeSets"));
+        }
+        CompanyDatabase::install(CompanyDatabase::open(path));
+        QCOMPARE(Layout::problems(CompanyDb->handle()), QStringList());
+        QCOMPARE(History::size(*CompanyDb), (QPair<qint64, qint64>(0, 0)));
+        newInvoice(7001, 2);
+        CompanyDatabase::closeAll();
+        CompanyDatabase::install(CompanyDatabase::open(path));
+        QCOMPARE(Layout::problems(CompanyDb->handle()), QStringList());
+        QCOMPARE(newest().action, QStringLiteral("Saved invoice 7001"));
+        QCOMPARE(History::size(*CompanyDb).second, 4);
     }
 
     // The list: newest first, filtered by words, kind, record and dates, a page at a time.

@@ -84,6 +84,8 @@ private slots:
         QCOMPARE(marked->text(1), QStringLiteral("Acme One"));
         QCOMPARE(marked->text(2), QStringLiteral("Acme Two"));
         QVERIFY(marked->font(0).bold());
+        if (qEnvironmentVariableIsSet("TAVREL_TEST_SHOTS"))
+            w.grab().save(qEnvironmentVariable("TAVREL_TEST_SHOTS") + QStringLiteral("/history.png"));
 
         // Each box is named by its caption, for a screen reader.
         auto* search = w.findChild<QLineEdit*>(QStringLiteral("txtSearch"));

@@ -3,6 +3,7 @@
 #include "UtilityFixture.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
+#include "database/History.h"
 #include "database/CompanyCopy.h"
 #include "database/PasswordVerifier.h"
 #include "database/Workspace.h"
@@ -62,6 +63,12 @@ private slots:
         QTest::newRow("help with a file") << QStringList{"--help", "a.tvl"} << int(A::Wrong) << "";
         QTest::newRow("copy") << QStringList{"--copy", "a.tvl", "postgresql://db1/acme"} << int(A::Copy) << "a.tvl";
         QTest::newRow("copy without a target") << QStringList{"--copy", "a.tvl"} << int(A::Wrong) << "";
+        QTest::newRow("prune history") << QStringList{"--prune-history", "2025-01-01", "a.tvl"} << int(A::PruneHistory)
+                                       << "a.tvl";
+        QTest::newRow("prune history, not a date") << QStringList{"--prune-history", "01/02/2025", "a.tvl"}
+                                                   << int(A::Wrong) << "";
+        QTest::newRow("prune history without a file") << QStringList{"--prune-history", "2025-01-01"} << int(A::Wrong)
+                                                      << "";
     }
 
     void parse()
@@ -119,6 +126,42 @@ private slots:
                             .arg(grouped(oldSize), grouped(newSize)));
         QCOMPARE(dump(path), rows);
         QCOMPARE(folderEntries(m_dir->path()), (QStringList{"company.tvl"}));
+    }
+
+    // The changes made before the day go from the history, with their rows; the later ones
+    // and the company's own records stay.
+    void pruneHistoryBeforeADay()
+    {
+        const QString path = sampleCopy();
+        {
+            auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QStringLiteral("admin"), QString());
+            auto db = ws->OpenDatabase(path, true, false, QStringLiteral(";pwd=") + PasswordVerifier::defaultPassword());
+            for (const char* day : {"2024-12-31 23:59:59", "2025-01-01 00:00:00"}) {
+                ws->BeginTrans();
+                {
+                    const ChangeSet set(*db, QStringLiteral("Saved customer X"), QLatin1String(History::kCustomer));
+                    db->Execute(QStringLiteral("UPDATE Customers SET CustomerName = CustomerName || '.'"));
+                    db->Execute(QStringLiteral("UPDATE TavrelChangeSets SET ChangedAt = ? WHERE ChangeSetId = ?"),
+                                {QString::fromLatin1(day), set.id()});
+                }
+                ws->CommitTrans();
+            }
+        }
+        const auto rows = dump(path);
+        const Run r = brimlet({"--prune-history", "2025-01-01", "company.tvl"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Removed 1 change from the history of company.tvl")), qPrintable(r.out));
+        QStringList left;
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT ChangedAt FROM TavrelChangeSets"), left));
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().contains(QStringLiteral("2025-01-01 00:00:00")), qPrintable(left.first()));
+        QVERIFY(RawDb(path).rows(QStringLiteral("SELECT DISTINCT ChangeSetId FROM TavrelChangeRows"), left));
+        QCOMPARE(left.size(), 1);
+        for (const QString& table : {QStringLiteral("Customers"), QStringLiteral("Invoices")})
+            QCOMPARE(dump(path).value(table), rows.value(table));
+
+        const Run report = brimlet({"--report", "company.tvl"});
+        QVERIFY2(report.out.contains(QStringLiteral("History = 1 change, ")), qPrintable(report.out));
     }
 
     void repairRebuildsADamagedFile()
