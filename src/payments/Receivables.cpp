@@ -45,6 +45,18 @@ QDate dueBy(const TermRule& r, const QDate& invoiceDate)
     return QDate(month.year(), month.month(), month.daysInMonth());
 }
 
+// The due day of an invoice day, as a Julian day. Month ends are worked out once for each
+// invoice day and rule: a million invoices fall on a few thousand days.
+qint64 dueDay(const TermRule& r, qint64 invoiceDay, std::unordered_map<qint64, qint64>& monthEnds)
+{
+    if (!r.endOfMonth)
+        return invoiceDay + r.days;
+    const auto [at, added] = monthEnds.try_emplace(invoiceDay * 4 + r.months, 0);
+    if (added)
+        at->second = dueBy(r, QDate::fromJulianDay(invoiceDay)).toJulianDay();
+    return at->second;
+}
+
 // The customers as the report names them, with the rule of their payment term.
 struct CustomerFacts
 {
@@ -137,6 +149,7 @@ std::vector<CustomerAgeing> AgedReceivables(Database& db, const Request& request
 
     const qint64 asAt = request.asAt.toJulianDay();
     std::unordered_map<long, CustomerAgeing> byCustomer;
+    std::unordered_map<qint64, qint64> monthEnds;
     const CustomerFacts unknown;
     while (rows.next()) {
         const double total = Money::cents(rows.number(4));
@@ -158,10 +171,12 @@ std::vector<CustomerAgeing> AgedReceivables(Database& db, const Request& request
         OpenItem item;
         qint64 day = 0;
         if (rows.day(3, day)) {
-            item.invoiceDate = QDate::fromJulianDay(day);
-            item.dueDate = dueBy(f.rule, item.invoiceDate);
-            const QDate& from = request.basis == Basis::DueDate ? item.dueDate : item.invoiceDate;
-            item.days = asAt - from.toJulianDay();
+            const qint64 due = dueDay(f.rule, day, monthEnds);
+            item.days = asAt - (request.basis == Basis::DueDate ? due : day);
+            if (request.withItems) {
+                item.invoiceDate = QDate::fromJulianDay(day);
+                item.dueDate = QDate::fromJulianDay(due);
+            }
         }
         item.bucket = bucketOf(item.days);
         if (open < 0)
