@@ -110,7 +110,7 @@ public:
         out.Print(number, LineEnd::Stay);
         e.ColumnSet(12);
         out.Print(item, LineEnd::Stay);
-        e.ColumnSet(item.size() > 12 ? 30 : 25);
+        e.ColumnSet(item.size() > 12 ? 32 : 25);
         out.Print(Formats::mediumDate(date), LineEnd::Stay);
         e.ColumnSet(40);
         out.Print(PrintEngine::RightJustify(charge, 12), LineEnd::Stay);
@@ -133,16 +133,20 @@ public:
             }
             out.Print();
             const Receivables::CustomerAgeing& a = d.agedAtDay;
+            // Wide enough for an amount in the millions, with a blank before it.
+            constexpr int kAgeWidth = 14;
             const QString captions[] = {QStringLiteral("CURRENT"),    QStringLiteral("1-30 DAYS"),
                                         QStringLiteral("31-60 DAYS"), QStringLiteral("61-90 DAYS"),
                                         QStringLiteral("OVER 90"),    QStringLiteral("CREDIT")};
             for (int i = 0; i < 6; ++i) {
                 e.ColumnSet(i * 16);
-                out.Print(PrintEngine::RightJustify(captions[i], 12), i < 5 ? LineEnd::Stay : LineEnd::End);
+                out.Print(PrintEngine::RightJustify(captions[i], kAgeWidth), i < 5 ? LineEnd::Stay : LineEnd::End);
             }
             for (int i = 0; i < 6; ++i) {
                 e.ColumnSet(i * 16);
-                out.Print(amountText(i < 5 ? a.buckets[size_t(i)] : a.credit), i < 5 ? LineEnd::Stay : LineEnd::End);
+                const double amount = i < 5 ? a.buckets[size_t(i)] : a.credit;
+                out.Print(PrintEngine::RightJustify(Formats::currency(Money::cents(amount)), kAgeWidth),
+                          i < 5 ? LineEnd::Stay : LineEnd::End);
             }
         } catch (...) {
             ErrorReport(QString(), QString(), 0, QStringLiteral("PRN005"));

@@ -145,7 +145,7 @@ private slots:
         }
         for (double y : ys)
             lines << columnsAt(s, y);
-        QCOMPARE(lines, (QStringList{"BALANCE FORWARD@12 31-May-26@30 $1,500.00@80",
+        QCOMPARE(lines, (QStringList{"BALANCE FORWARD@12 31-May-26@32 $1,500.00@80",
                                      "8@0 INVOICE:@12 01-Jun-26@25 $60.00@40 $1,560.00@80",
                                      "8@0 PAYMENT:@12 10-Jun-26@25 $60.00@60 $1,500.00@80",
                                      "7@0 CREDIT:@12 15-Jun-26@25 -$40.00@40 $1,460.00@80",
