@@ -388,6 +388,7 @@ void FrmReports::AgedSpool()
     ReportFile = file;
     ShownRows = qint64(rows.size());
     AgedRows = std::move(rows);
+    AgedAsAt = asAt;
     ReportDisplay(shown);
     ReportViewSet(true);
 }
@@ -473,7 +474,8 @@ void FrmReports::PrintPreview()
 {
     if (!ReportFile.isEmpty())
         ReportPreview(ReportFile, ReportName.trimmed().isEmpty() ? QFileInfo(ReportFile).completeBaseName()
-                                                                 : ReportName.trimmed() + QLatin1Char(' ') + today.toString(Qt::ISODate),
+                                                                 : ReportName.trimmed() + QLatin1Char(' ')
+                                                                       + (isAged() ? AgedAsAt : today).toString(Qt::ISODate),
                       this);
 }
 

@@ -102,5 +102,6 @@ private:
     qint64 ShownRows = 0;
     // The aged receivables shown, for Export Data.
     std::vector<Receivables::CustomerAgeing> AgedRows;
+    QDate AgedAsAt;   // the day they are as at, which names the printed report
     bool m_loading = false;
 };
