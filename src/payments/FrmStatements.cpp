@@ -1,5 +1,6 @@
 #include "FrmStatements.h"
 #include "StatementRun.h"
+#include "platform/Formats.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/Customers.h"
 #include "platform/HelpService.h"
@@ -7,6 +8,8 @@
 #include "shell/FormParts.h"
 #include "shell/Startup.h"
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -34,6 +37,24 @@ FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent), printStatements
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* kind = new QGroupBox(QStringLiteral("Statement"), this);
+    auto* kindLayout = new QGridLayout(kind);
+    OptOpenItem = new QRadioButton(QStringLiteral("Open-Item &Statement"), kind);
+    OptOpenItem->setObjectName(QStringLiteral("OptOpenItem"));
+    OptBalanceForward = new QRadioButton(QStringLiteral("&Balance Forward"), kind);
+    OptBalanceForward->setObjectName(QStringLiteral("OptBalanceForward"));
+    TxtAsAt = new QLineEdit(kind);
+    TxtAsAt->setObjectName(QStringLiteral("TxtAsAt"));
+    TxtFrom = new QLineEdit(kind);
+    TxtFrom->setObjectName(QStringLiteral("TxtFrom"));
+    for (QLineEdit* box : {TxtAsAt, TxtFrom})
+        FormParts::entryLimit(box, 12);
+    kindLayout->addWidget(OptOpenItem, 0, 0, 1, 2);
+    kindLayout->addWidget(OptBalanceForward, 1, 0, 1, 2);
+    FormParts::captioned(kindLayout, 2, 0, QStringLiteral("As a&t:"), TxtAsAt);
+    FormParts::captioned(kindLayout, 3, 0, QStringLiteral("&From:"), TxtFrom);
+    layout->addWidget(kind);
+    connect(OptBalanceForward, &QRadioButton::toggled, TxtFrom, &QWidget::setEnabled);
     ChkPrintOpenItems = new QCheckBox(QStringLiteral("Print Open &Items Only"), this);
     ChkPrintOpenItems->setObjectName(QStringLiteral("ChkPrintOpenItems"));
     ChkPrintPaymentHistory = new QCheckBox(QStringLiteral("Print &Payment History"), this);
@@ -66,6 +87,10 @@ FrmStatements::FrmStatements(QWidget* parent) : QDialog(parent), printStatements
     row->insertWidget(0, preview);
     layout->addLayout(row);
     StandardButtonsSetup(this);
+    setTabOrder(OptOpenItem, OptBalanceForward);
+    setTabOrder(OptBalanceForward, TxtAsAt);
+    setTabOrder(TxtAsAt, TxtFrom);
+    setTabOrder(TxtFrom, ChkPrintOpenItems);
     setTabOrder(ChkPrintOpenItems, ChkPrintPaymentHistory);
     setTabOrder(ChkPrintPaymentHistory, OptAgeing.front().second);
     setTabOrder(OptAgeing.front().second, preview);
@@ -107,17 +132,49 @@ void FrmStatements::load()
             PrintSettings.AgeIng = -99;
         for (const auto& [days, option] : OptAgeing)
             option->setChecked(days == stored || (days == 0 && PrintSettings.AgeIng == -99));
+        // Today's open-item statement unless the user asks for another.
+        const QDate today = QDate::currentDate();
+        OptOpenItem->setChecked(true);
+        TxtFrom->setEnabled(false);
+        TxtAsAt->setText(Formats::entryDate(today));
+        TxtFrom->setText(Formats::entryDate(QDate(today.year(), today.month(), 1)));
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("STM006"));
     }
 }
 
-std::vector<long> FrmStatements::customersToPrint()
+bool FrmStatements::choiceRead(StatementChoice& choice)
+{
+    const auto wrong = [](QLineEdit* box, const QString& message) {
+        ErrorReport(message);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    };
+    StatementChoice c;
+    c.kind = OptBalanceForward->isChecked() ? StatementChoice::BalanceForward : StatementChoice::OpenItem;
+    c.asAt = Formats::parseDate(TxtAsAt->text());
+    if (!c.asAt.isValid())
+        return wrong(TxtAsAt, QStringLiteral("Invalid Date Format"));
+    if (c.kind == StatementChoice::BalanceForward) {
+        c.from = Formats::parseDate(TxtFrom->text());
+        if (!c.from.isValid())
+            return wrong(TxtFrom, QStringLiteral("Invalid Date Format"));
+        if (c.from > c.asAt)
+            return wrong(TxtFrom, QStringLiteral("The first date is after the last date."));
+    }
+    choice = c;
+    return true;
+}
+
+std::vector<long> FrmStatements::customersToPrint(const StatementChoice& choice)
 {
     if (m_customerId != -99)
         return {m_customerId};
     try {
-        std::vector<long> customers = UnbalancedCustomers(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
+        std::vector<long> customers = choice.isToday()
+            ? UnbalancedCustomers(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng)
+            : CustomersOwingAsAt(choice, PrintSettings.AgeIng);
         if (customers.empty())
             ErrorReport(QStringLiteral("No stataments to print"));
         return customers;
@@ -127,20 +184,25 @@ std::vector<long> FrmStatements::customersToPrint()
     }
 }
 
-void FrmStatements::print(bool preview)
+bool FrmStatements::print(bool preview)
 {
+    StatementChoice choice;
+    if (!choiceRead(choice))
+        return false;
     FormParts::WaitCursor wait;
-    const std::vector<long> customers = customersToPrint();
+    const std::vector<long> customers = customersToPrint(choice);
     if (!customers.empty() && printStatements)
-        printStatements(this, customers, preview);
+        printStatements(this, customers, preview, choice);
+    return true;
 }
 
 void FrmStatements::CmdOk_Click()
 {
     try {
         SaveUserSettings();
-        print(false);
-        accept();
+        // A date that is none keeps the dialog open to be put right.
+        if (print(false))
+            accept();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("STM003"));
     }

@@ -1,13 +1,17 @@
 #pragma once
+#include "StatementChoice.h"
 #include <QDialog>
 #include <functional>
 #include <vector>
 
 class QCheckBox;
+class QLineEdit;
 class QRadioButton;
 
-// "Print Statements": the statement options (open items only, payment history, ageing)
-// and printing for one customer or for every customer whose account does not balance.
+// "Print Statements": which statement (open items as at a day, today unless another is
+// typed, or balance forward over a period), the statement options (open items only, payment
+// history, ageing) and printing for one customer or for every customer whose account does
+// not balance.
 class FrmStatements : public QDialog
 {
     Q_OBJECT
@@ -21,11 +25,15 @@ public:
     // Prints the statements of these customers as one job, or shows them in the preview,
     // over `parent`. A new dialog takes the printer registered with printerSet; unset,
     // nothing is printed.
-    using Printer = std::function<void(QWidget* parent, const std::vector<long>& customers, bool preview)>;
+    using Printer = std::function<void(QWidget* parent, const std::vector<long>& customers, bool preview,
+                                       const StatementChoice& choice)>;
     Printer printStatements;
     static void printerSet(Printer printer);
 
     long customerId() const { return m_customerId; }
+    // The statement the boxes ask for; false (said, and the box in error has the focus)
+    // when a date is not one or the period ends before it starts.
+    bool choiceRead(StatementChoice& choice);
 
     // Cancel and the close box: the options clicked are taken back.
     void reject() override;
@@ -38,10 +46,14 @@ private:
     // The customers to print: the one chosen, or every unbalanced one whose statement has
     // a row under the options shown ("No stataments to print" when there is none). Empty
     // after a failure, which has been reported.
-    std::vector<long> customersToPrint();
-    void print(bool preview);
+    std::vector<long> customersToPrint(const StatementChoice& choice);
+    bool print(bool preview);
 
     long m_customerId = -99;
+    QRadioButton* OptOpenItem = nullptr;
+    QRadioButton* OptBalanceForward = nullptr;
+    QLineEdit* TxtAsAt = nullptr;
+    QLineEdit* TxtFrom = nullptr;
     QCheckBox* ChkPrintOpenItems = nullptr;
     QCheckBox* ChkPrintPaymentHistory = nullptr;
     std::vector<std::pair<int, QRadioButton*>> OptAgeing;   // days and option, top to bottom

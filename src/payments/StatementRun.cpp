@@ -1,7 +1,11 @@
 #include "StatementRun.h"
+#include "Receivables.h"
 #include "StatementRecords.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/Money.h"
+#include "platform/TextOrder.h"
+#include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -46,4 +50,34 @@ std::vector<long> UnbalancedCustomers(bool openItemsOnly, int ageing)
     const std::unordered_set<long> withRows = customersWithRows(openItemsOnly, days);
     std::erase_if(customers, [&](long c) { return !withRows.contains(c); });
     return customers;
+}
+
+std::vector<long> CustomersOwingAsAt(const StatementChoice& choice, int ageing)
+{
+    Database& db = CompanyDatabase::openDb();
+    const QDate day = choice.day();
+    const int days = choice.kind == StatementChoice::OpenItem ? AgeingDays(ageing) : 0;
+    std::map<long, QString> refs;
+    const auto add = [&](const QDate& asAt) {
+        for (const Receivables::CustomerAgeing& c : Receivables::AgedReceivables(db, {asAt, Receivables::Basis::DueDate, 0, days > 0})) {
+            const bool listed = days == 0 || std::any_of(c.items.begin(), c.items.end(), [&](const Receivables::OpenItem& i) {
+                return i.invoiceDate.isValid() && i.invoiceDate <= day.addDays(-days);
+            });
+            if (listed)
+                refs.emplace(c.customerId, c.customerRef);
+        }
+    };
+    add(day);
+    if (choice.kind == StatementChoice::BalanceForward)
+        add(choice.from.addDays(-1));
+    std::vector<long> ids;
+    std::vector<QStringView> texts;
+    for (const auto& [id, ref] : refs) {
+        ids.push_back(id);
+        texts.emplace_back(ref);
+    }
+    std::vector<long> sorted;
+    for (int i : TextOrder::ascending(texts, TextOrder::Units::Folded))
+        sorted.push_back(ids[size_t(i)]);
+    return sorted;
 }

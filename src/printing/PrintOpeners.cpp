@@ -17,8 +17,11 @@ void install()
         PrintService::PrintReport(PrintRequest::Invoice, invoiceId, false, parent);
         return false;
     });
-    FrmStatements::printerSet([](QWidget* parent, const std::vector<long>& customers, bool preview) {
-        PrintService::PrintRequestRun(PrintRequest::of(PrintRequest::Statement, customers), !preview, parent);
+    FrmStatements::printerSet([](QWidget* parent, const std::vector<long>& customers, bool preview,
+                                 const StatementChoice& choice) {
+        PrintRequest request = PrintRequest::of(PrintRequest::Statement, customers);
+        request.statement = choice;
+        PrintService::PrintRequestRun(request, !preview, parent);
     });
 }
 }

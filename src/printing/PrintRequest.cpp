@@ -24,7 +24,7 @@ QString billingEmail(const DocumentParties& parties)
     return parties.billingAddress ? parties.billingAddress->Email : QString();
 }
 
-QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+QString dayOf(const StatementChoice& c) { return c.day().toString(Qt::ISODate); }
 }
 
 QString FileNameSafe(const QString& text)
@@ -63,9 +63,9 @@ void PrintRequestLayout(PrintEngine& engine, const PrintRequest& request, Printe
         return;
     if (request.keys.size() == 1) {
         StatementDocumentData data;
-        if (!StatementDocumentLoad(request.keys.front(), data))
+        if (!StatementDocumentLoad(request.keys.front(), data, request.statement))
             return;
-        describe(about, QStringLiteral("Statement ") + data.parties.customer.CustomerRef.trimmed() + QLatin1Char(' ') + today(),
+        describe(about, QStringLiteral("Statement ") + data.parties.customer.CustomerRef.trimmed() + QLatin1Char(' ') + dayOf(request.statement),
                  QStringLiteral("Statement"), billingEmail(data.parties));
         StatementDocumentLayout(engine, data);
         if (progress)
@@ -74,6 +74,6 @@ void PrintRequestLayout(PrintEngine& engine, const PrintRequest& request, Printe
             engine.out.EndDoc();
         return;
     }
-    describe(about, QStringLiteral("Statements ") + today(), QStringLiteral("Statements"), QString());
-    StatementsPrint(engine, request.keys, progress);
+    describe(about, QStringLiteral("Statements ") + dayOf(request.statement), QStringLiteral("Statements"), QString());
+    StatementsPrint(engine, request.keys, progress, request.statement);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include "payments/StatementChoice.h"
 #include <QString>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@ struct PrintRequest
     enum Kind { None = 0, Invoice = 1, Statement = 2, Other = 3 };
     int kind = None;
     std::vector<long> keys;   // the invoice id, or the customer ids in print order
+    StatementChoice statement;   // kind Statement: which statement
     // Kind Other: its title and its layout on an engine whose margins are set.
     QString title;
     std::function<void(PrintEngine&)> layout;

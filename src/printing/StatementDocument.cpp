@@ -1,6 +1,7 @@
 #include "StatementDocument.h"
 #include "PrintEngine.h"
 #include "PrintSurface.h"
+#include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "payments/AccountBalance.h"
 #include "platform/AppError.h"
@@ -38,6 +39,10 @@ public:
     {
         try {
             e.SetFonts(2);
+            if (d.choice.kind == StatementChoice::BalanceForward) {
+                movementsPrint();
+                return;
+            }
             for (const StatementRecord& row : d.rows) {
                 // Compared in cents: a paid invoice whose sums differ by binary dust is closed.
                 if (PrintSettings.PrintOpenItemsOnly && Money::sameCents(row.GrandTotal, row.TotalPayments))
@@ -74,6 +79,77 @@ public:
             }
         } catch (...) {
             ErrorReport(QString(), QString(), 0, QStringLiteral("PRN022"));
+        }
+    }
+
+    // The balance brought forward, then each movement of the period with the balance after it.
+    void movementsPrint()
+    {
+        const BalanceForward::Account& a = d.account;
+        double balance = a.broughtForward;
+        movementRow(QString(), QStringLiteral("BALANCE FORWARD"), a.from.addDays(-1), QString(), QString(), balance);
+        for (const BalanceForward::Movement& m : a.movements) {
+            balance = Money::cents(balance + m.effect());
+            const bool payment = m.kind == BalanceForward::Movement::Payment;
+            const QString item = payment ? QStringLiteral("PAYMENT:")
+                                 : m.kind == BalanceForward::Movement::Credit ? QStringLiteral("CREDIT:")
+                                                                              : QStringLiteral("INVOICE:");
+            movementRow(numberText(m.invoiceNumber), item, m.date, payment ? QString() : amountText(m.amount),
+                        payment ? amountText(m.amount) : QString(), balance);
+        }
+    }
+
+    void movementRow(const QString& number, const QString& item, const QDate& date, const QString& charge,
+                     const QString& payment, double balance)
+    {
+        if (e.PageBreakCheck(0)) {
+            PageHeaderPrint();
+            e.SetFonts(2);
+        }
+        e.ColumnSet(0);
+        out.Print(number, LineEnd::Stay);
+        e.ColumnSet(12);
+        out.Print(item, LineEnd::Stay);
+        e.ColumnSet(item.size() > 12 ? 32 : 25);
+        out.Print(Formats::mediumDate(date), LineEnd::Stay);
+        e.ColumnSet(40);
+        out.Print(PrintEngine::RightJustify(charge, 12), LineEnd::Stay);
+        e.ColumnSet(60);
+        out.Print(PrintEngine::RightJustify(payment, 12), LineEnd::Stay);
+        e.ColumnSet(80);
+        out.Print(amountText(balance));
+    }
+
+    // Under the rows: what the customer owed on the statement's day by age, and the credit.
+    void ageingPrint()
+    {
+        if (!d.showAgeing)
+            return;
+        try {
+            e.SetFonts(2);
+            if (e.PageBreakCheck(long(std::ceil(4 * out.TextHeight(QStringLiteral("PRINT")))))) {
+                PageHeaderPrint();
+                e.SetFonts(2);
+            }
+            out.Print();
+            const Receivables::CustomerAgeing& a = d.agedAtDay;
+            // Wide enough for an amount in the millions, with a blank before it.
+            constexpr int kAgeWidth = 14;
+            const QString captions[] = {QStringLiteral("CURRENT"),    QStringLiteral("1-30 DAYS"),
+                                        QStringLiteral("31-60 DAYS"), QStringLiteral("61-90 DAYS"),
+                                        QStringLiteral("OVER 90"),    QStringLiteral("CREDIT")};
+            for (int i = 0; i < 6; ++i) {
+                e.ColumnSet(i * 16);
+                out.Print(PrintEngine::RightJustify(captions[i], kAgeWidth), i < 5 ? LineEnd::Stay : LineEnd::End);
+            }
+            for (int i = 0; i < 6; ++i) {
+                e.ColumnSet(i * 16);
+                const double amount = i < 5 ? a.buckets[size_t(i)] : a.credit;
+                out.Print(PrintEngine::RightJustify(Formats::currency(Money::cents(amount)), kAgeWidth),
+                          i < 5 ? LineEnd::Stay : LineEnd::End);
+            }
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, QStringLiteral("PRN005"));
         }
     }
 
@@ -166,7 +242,7 @@ private:
         font.setPointSizeF(size);
         out.SetFont(font);
         e.ColumnSet(80);
-        out.Print(QStringLiteral("Date: ") + Formats::shortDate(QDate::currentDate()));
+        out.Print(QStringLiteral("Date: ") + Formats::shortDate(d.choice.day()));
         e.ColumnSet(80);
         out.Print(QStringLiteral("Page: ") + QString::number(e.PageNumber));
 
@@ -178,12 +254,13 @@ private:
         out.Print(QStringLiteral("ITEM"), LineEnd::Stay);
         e.ColumnSet(25);
         out.Print(QStringLiteral("DATE"), LineEnd::Stay);
+        const bool forward = d.choice.kind == StatementChoice::BalanceForward;
         e.ColumnSet(40);
-        out.Print(PrintEngine::RightJustify(QStringLiteral("INV. TOTAL"), 12), LineEnd::Stay);
+        out.Print(PrintEngine::RightJustify(forward ? QStringLiteral("CHARGES") : QStringLiteral("INV. TOTAL"), 12), LineEnd::Stay);
         e.ColumnSet(60);
-        out.Print(PrintEngine::RightJustify(QStringLiteral("AMOUNT PAID"), 12), LineEnd::Stay);
+        out.Print(PrintEngine::RightJustify(forward ? QStringLiteral("PAYMENTS") : QStringLiteral("AMOUNT PAID"), 12), LineEnd::Stay);
         e.ColumnSet(80);
-        out.Print(PrintEngine::RightJustify(QStringLiteral("AMOUNT DUE"), 12));
+        out.Print(PrintEngine::RightJustify(forward ? QStringLiteral("BALANCE") : QStringLiteral("AMOUNT DUE"), 12));
     }
 
     void rowPrint(const StatementRecord& row)
@@ -218,8 +295,85 @@ private:
 };
 }
 
-bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into)
+namespace {
+// Open items as at a day: the invoices open then with their payments then, highest number
+// first, under the ageing choice counted back from that day.
+bool asAtLoad(long CustomerId, StatementDocumentData& into)
 {
+    const QDate day = into.choice.day();
+    Database& db = CompanyDatabase::openDb();
+    const std::vector<Receivables::CustomerAgeing> aged =
+        Receivables::AgedReceivables(db, {day, Receivables::Basis::DueDate, CustomerId, true});
+    if (!aged.empty())
+        into.agedAtDay = aged.front();
+    into.showAgeing = true;
+    into.ageing = AgeingDays(PrintSettings.AgeIng);
+    const QDate oldEnough = day.addDays(-into.ageing);
+    into.rows.clear();
+    double due = 0;
+    for (const Receivables::OpenItem& item : into.agedAtDay.items) {
+        if (into.ageing > 0 && !(item.invoiceDate.isValid() && item.invoiceDate <= oldEnough))
+            continue;
+        StatementRecord r;
+        r.InvoiceId = item.invoiceId;
+        r.InvoiceNumber = item.invoiceNumber;
+        r.InvoiceDate = item.invoiceDate;
+        r.SubTotal = item.total;
+        r.GrandTotal = item.total;
+        r.TotalPayments = item.paid;
+        into.rows.push_back(r);
+        due += item.open;
+    }
+    std::sort(into.rows.begin(), into.rows.end(),
+              [](const StatementRecord& a, const StatementRecord& b) { return a.InvoiceNumber > b.InvoiceNumber; });
+    if (!CustomerGet(CustomerId))
+        return false;
+    into.totalDue = Money::cents(due);
+    into.accountBalance = into.agedAtDay.total();
+    into.parties.customer = CurrentCustomer;
+    DocumentAddressesLoad(into.parties);
+    into.payments.clear();
+    if (PrintSettings.PrintPaymentHistory) {
+        for (const StatementRecord& row : into.rows) {
+            if (!PaymentsGet(row.InvoiceId))
+                continue;
+            std::vector<PaymentRecord>& kept = into.payments[row.InvoiceId];
+            for (const PaymentRecord& p : PaymentRecords) {
+                if (!p.PaymentDate.isValid() || p.PaymentDate <= day)
+                    kept.push_back(p);
+            }
+        }
+    }
+    return true;
+}
+
+bool balanceForwardLoad(long CustomerId, StatementDocumentData& into)
+{
+    const StatementChoice& c = into.choice;
+    into.account = BalanceForward::Load(CompanyDatabase::openDb(), CustomerId, c.from, c.day());
+    into.agedAtDay = into.account.atEnd;
+    into.showAgeing = true;
+    into.totalDue = into.account.atEnd.total();
+    into.accountBalance = into.totalDue;
+    into.ageing = 0;
+    into.rows.clear();
+    into.payments.clear();
+    if (!CustomerGet(CustomerId))
+        return false;
+    into.parties.customer = CurrentCustomer;
+    DocumentAddressesLoad(into.parties);
+    return true;
+}
+}
+
+bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into, const StatementChoice& choice)
+{
+    into.choice = choice;
+    into.showAgeing = false;
+    if (choice.kind == StatementChoice::BalanceForward)
+        return balanceForwardLoad(CustomerId, into);
+    if (!choice.isToday())
+        return asAtLoad(CustomerId, into);
     int count = 0;
     const std::optional<int> ageing = PrintSettings.AgeIng;
     if (!StatementRecordsGet(CustomerId, false, count, ageing))
@@ -251,14 +405,15 @@ void StatementDocumentLayout(PrintEngine& engine, const StatementDocumentData& d
     engine.SetFonts(1);
     layout.PageHeaderPrint();
     layout.StatementLinesPrint();
+    layout.ageingPrint();
     layout.StatementFooterPrint();
 }
 
-bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage)
+bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage, const StatementChoice& choice)
 {
     try {
         StatementDocumentData data;
-        if (!StatementDocumentLoad(CustomerId, data))
+        if (!StatementDocumentLoad(CustomerId, data, choice))
             return false;
         if (newPage && engine.ToPrinter)
             engine.out.NewPage();
@@ -274,12 +429,12 @@ bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage)
 }
 
 void StatementsPrint(PrintEngine& engine, const std::vector<long>& customers,
-                     const std::function<bool(int done, int total)>& progress)
+                     const std::function<bool(int done, int total)>& progress, const StatementChoice& choice)
 {
     bool printed = false;
     const int total = int(customers.size());
     for (int i = 0; i < total; ++i) {
-        if (StatementDocumentPrint(engine, customers[size_t(i)], printed))
+        if (StatementDocumentPrint(engine, customers[size_t(i)], printed, choice))
             printed = true;
         if (progress && !progress(i + 1, total))
             break;

@@ -1,6 +1,8 @@
 #pragma once
 #include "DocumentHeader.h"
+#include "payments/BalanceForward.h"
 #include "payments/PaymentRecords.h"
+#include "payments/StatementChoice.h"
 #include "payments/StatementRecords.h"
 #include <map>
 #include <vector>
@@ -21,12 +23,21 @@ struct StatementDocumentData
     // customer owes over all invoices, in cents; the footer then shows both.
     int ageing = 0;
     double accountBalance = 0;
+    // Which statement: today's, open items as at a day (its rows are the invoices open then,
+    // with their payments then), or balance forward over a period.
+    StatementChoice choice;
+    // Balance forward: the period with its balance brought forward and its movements.
+    BalanceForward::Account account;
+    // Statements as at a day other than today and balance forward ones show the ageing as at
+    // their day under the rows.
+    bool showAgeing = false;
+    Receivables::CustomerAgeing agedAtDay;
 };
 
 // Reads the customer's invoices (every one the ageing setting keeps), the customer with
 // the addresses and, with the payment history on, the payments. False (the loaders have
 // said why) when the invoices cannot be read or the customer is not there.
-bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into);
+bool StatementDocumentLoad(long CustomerId, StatementDocumentData& into, const StatementChoice& choice = {});
 
 // Lays the statement out from a fresh page numbered 1: header, one row per invoice (open
 // ones only under Print Open Items Only) with its payments under it when the history is
@@ -39,11 +50,12 @@ void StatementDocumentLayout(PrintEngine& engine, const StatementDocumentData& d
 // Loads the customer's statement and lays it out; nothing is printed when it cannot be
 // loaded. `newPage`: start it on a new page of the surface (a later statement of a run).
 // True when something was laid out.
-bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage = false);
+bool StatementDocumentPrint(PrintEngine& engine, long CustomerId, bool newPage = false,
+                            const StatementChoice& choice = {});
 
 // The statements of these customers in one job, each from a new page numbered from 1;
 // ends the job when printing. `progress` (optional) hears after each customer how many
 // are done and may return false to stop the run there; the caller then throws away what
 // was laid out, as a part of a run would pass for the whole.
 void StatementsPrint(PrintEngine& engine, const std::vector<long>& customers,
-                     const std::function<bool(int done, int total)>& progress = {});
+                     const std::function<bool(int done, int total)>& progress = {}, const StatementChoice& choice = {});

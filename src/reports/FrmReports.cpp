@@ -3,6 +3,7 @@
 #include "DateRange.h"
 #include "FrmDateRange.h"
 #include "FrmExport.h"
+#include "AgedReport.h"
 #include "ReportFormat.h"
 #include "ReportPrint.h"
 #include "ReportTextView.h"
@@ -15,6 +16,7 @@
 #include "payments/FrmStatements.h"
 #include "platform/AppError.h"
 #include "platform/AppInfo.h"
+#include "platform/Formats.h"
 #include "platform/HelpService.h"
 #include "platform/Processes.h"
 #include "platform/ProgramFolder.h"
@@ -40,8 +42,20 @@
 
 namespace {
 constexpr long kHelpContext = 500;
-const QStringList kCatalogue = {QStringLiteral("Invoice Wizard"), QStringLiteral("Payment Wizard"),
-                                QStringLiteral("Statement Wizard")};
+// The reports in list order, with their report ids.
+const std::pair<int, const char*> kCatalogue[] = {{ReportQuery::Invoices, "Invoice Wizard"},
+                                                  {ReportQuery::Payments, "Payment Wizard"},
+                                                  {ReportQuery::Statements, "Statement Wizard"},
+                                                  {ReportQuery::AgedReceivables, "Aged Receivables"}};
+
+int catalogueRow(int type)
+{
+    for (int row = 0; row < int(std::size(kCatalogue)); ++row) {
+        if (kCatalogue[row].first == type)
+            return row;
+    }
+    return 0;
+}
 
 // The editor could not be started, or ended in failure (also after the window has closed).
 void notepadFailed(long number, const QString& why)
@@ -163,6 +177,15 @@ void FrmReports::buildClientArea()
     ChkOpenItems = new QCheckBox(QStringLiteral("Open &Items Only"), frame);
     ChkOpenItems->setObjectName(QStringLiteral("ChkOpenItems"));
     frameLayout->addWidget(ChkOpenItems);
+    // The aged receivables' own choices, shown only with that report.
+    ChkAgeFromInvoiceDate = new QCheckBox(QStringLiteral("&Age from Invoice Date"), frame);
+    ChkAgeFromInvoiceDate->setObjectName(QStringLiteral("ChkAgeFromInvoiceDate"));
+    ChkAgeFromInvoiceDate->hide();
+    frameLayout->addWidget(ChkAgeFromInvoiceDate);
+    ChkAgedItems = new QCheckBox(QStringLiteral("&List Each Open Invoice"), frame);
+    ChkAgedItems->setObjectName(QStringLiteral("ChkAgedItems"));
+    ChkAgedItems->hide();
+    frameLayout->addWidget(ChkAgedItems);
     panel->addWidget(frame);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -200,13 +223,14 @@ void FrmReports::LoadControls()
         m_loading = true;
         ReportType = SettingsStore::GetSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), QStringLiteral("1")).trimmed();
         SortOrder = ReportQuery::sortOrderFromSetting(SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
-        for (int i = 0; i < kCatalogue.size(); ++i) {
-            auto* item = new QListWidgetItem(kCatalogue.at(i), CboReports);
-            item->setData(Qt::UserRole, i);
+        for (const auto& [type, caption] : kCatalogue) {
+            auto* item = new QListWidgetItem(QString::fromLatin1(caption), CboReports);
+            item->setData(Qt::UserRole, type);
         }
         m_loading = false;
-        // Only the payment report is remembered by its place; anything else opens on invoices.
-        const int row = ReportType == QLatin1String("1") ? 1 : 0;
+        // The payment report and the aged receivables are remembered; anything else opens on invoices.
+        const int type = ReportType.toInt();
+        const int row = type == ReportQuery::Payments || type == ReportQuery::AgedReceivables ? catalogueRow(type) : 0;
         if (CboReports->currentRow() == row)
             CboReports_Click();
         else
@@ -221,7 +245,7 @@ void FrmReports::LoadControls()
 void FrmReports::LoadSearchList(int type)
 {
     try {
-        if (type == ReportQuery::Payments || type == ReportQuery::Invoices) {
+        if (type == ReportQuery::Payments || type == ReportQuery::Invoices || type == ReportQuery::AgedReceivables) {
             SortOptions = ReportQuery::sortOptions(type);
             ChkOpenItems->setEnabled(type == ReportQuery::Invoices);
         }
@@ -246,10 +270,18 @@ void FrmReports::CboReports_Click()
     if (m_loading || CboReports->currentRow() < 0)
         return;
     try {
-        ReportType = QString::number(CboReports->currentRow());
+        ReportType = QString::number(CboReports->currentItem()->data(Qt::UserRole).toInt());
         SortOrder = ReportQuery::sortOrderFromSetting(
             SettingsStore::GetSetting(section(), QStringLiteral("SortOrder"), ReportQuery::kNoSortOrder));
         ChkOpenItems->setChecked(SettingsStore::GetSetting(section(), QStringLiteral("OpenItems")).trimmed() == QLatin1String("1"));
+        const bool aged = isAged();
+        ChkOpenItems->setVisible(!aged);
+        ChkAgeFromInvoiceDate->setVisible(aged);
+        ChkAgedItems->setVisible(aged);
+        if (aged) {
+            ChkAgeFromInvoiceDate->setChecked(SettingsStore::GetSetting(section(), QStringLiteral("AgeBasis")).trimmed() == QLatin1String("1"));
+            ChkAgedItems->setChecked(SettingsStore::GetSetting(section(), QStringLiteral("Detail")).trimmed() == QLatin1String("1"));
+        }
         setWindowTitle(CboReports->currentItem()->text());
         if (ReportType == QLatin1String("2"))
             ChkOpenItems->setEnabled(false);
@@ -281,6 +313,10 @@ void FrmReports::ReportSpool(bool RequestDateRange)
         const int type = ReportType.toInt();
         if (type == ReportQuery::Statements) {
             statements();
+            return;
+        }
+        if (type == ReportQuery::AgedReceivables) {
+            AgedSpool();
             return;
         }
         const QDate from = DateRange::parse(FrmDateRange::DateFrom, today);
@@ -315,6 +351,46 @@ void FrmReports::ReportSpool(bool RequestDateRange)
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("RPT020"));
     }
+}
+
+bool FrmReports::isAged() const
+{
+    return ReportType.toInt() == ReportQuery::AgedReceivables;
+}
+
+void FrmReports::AgedSpool()
+{
+    // As at the last day of the period chosen; with none, as at today.
+    const QDate to = DateRange::parse(FrmDateRange::DateTo, today);
+    const QDate asAt = to.isValid() ? to : today;
+    const Receivables::Basis basis =
+        ChkAgeFromInvoiceDate->isChecked() ? Receivables::Basis::InvoiceDate : Receivables::Basis::DueDate;
+    const bool withItems = ChkAgedItems->isChecked();
+    std::vector<Receivables::CustomerAgeing> rows =
+        Receivables::AgedReceivables(CompanyDatabase::openDb(), {asAt, basis, SelectedCustomerId, withItems});
+    AgedReport::sortRows(rows, SortOrder == QLatin1String("Balance DESC") ? AgedReport::Order::ByBalance
+                                                                          : AgedReport::Order::ByRef);
+    DateCaption = AgedReport::basisCaption(basis);
+    CustomerCaption = SelectedCustomerId > 0 ? CurrentCustomer.CustomerName : QString();
+    ReportName = QStringLiteral("Aged Receivables");
+    setWindowTitle(ReportName + QStringLiteral(" as at ") + Formats::shortDate(asAt)
+                   + (CustomerCaption.isEmpty() ? QString() : QStringLiteral(" - ") + CustomerCaption));
+    const ReportFormat::Heading heading{CompanyDetails.CompanyName, CompanyDetails.TaxHeading, DateCaption,
+                                        CustomerCaption, asAt};
+    const QString file = ProgramFolder::writableFile(QStringLiteral("aged.txt"));
+    QString shown;
+    try {
+        ReportFormat::writeFileSafely(file, [&](QIODevice& out) { AgedReport::Spool(rows, heading, withItems, out, &shown); });
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("RPT008"));
+        return;
+    }
+    ReportFile = file;
+    ShownRows = qint64(rows.size());
+    AgedRows = std::move(rows);
+    AgedAsAt = asAt;
+    ReportDisplay(shown);
+    ReportViewSet(true);
 }
 
 void FrmReports::ReportTitle(const QDate& from, const QDate& to)
@@ -398,7 +474,8 @@ void FrmReports::PrintPreview()
 {
     if (!ReportFile.isEmpty())
         ReportPreview(ReportFile, ReportName.trimmed().isEmpty() ? QFileInfo(ReportFile).completeBaseName()
-                                                                 : ReportName.trimmed() + QLatin1Char(' ') + today.toString(Qt::ISODate),
+                                                                 : ReportName.trimmed() + QLatin1Char(' ')
+                                                                       + (isAged() ? AgedAsAt : today).toString(Qt::ISODate),
                       this);
 }
 
@@ -424,7 +501,10 @@ void FrmReports::ExportData()
         bool header = false;
         if (!askExport(path, separator, header))
             return;
-        {
+        if (isAged()) {
+            FormParts::WaitCursor wait;
+            AgedReport::Export(AgedRows, path, header, separator);
+        } else {
             FormParts::WaitCursor wait;
             const auto rows = CompanyDatabase::openDb().OpenRecordset(ShownQuery.sql, dbOpenSnapshot, dbReadOnly, ShownQuery.params);
             DataExport::DataExport(*rows, ReportType.toInt(), path, header, separator, CompanyDetails.TaxHeading);
@@ -479,6 +559,10 @@ void FrmReports::closeEvent(QCloseEvent* event)
         SettingsStore::SaveSetting(QStringLiteral("REPORTS"), QStringLiteral("ReportType"), ReportType);
         SettingsStore::SaveSetting(section(), QStringLiteral("SortOrder"), SortOrder);
         SettingsStore::SaveSetting(section(), QStringLiteral("OpenItems"), ChkOpenItems->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        if (isAged()) {
+            SettingsStore::SaveSetting(section(), QStringLiteral("AgeBasis"), ChkAgeFromInvoiceDate->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            SettingsStore::SaveSetting(section(), QStringLiteral("Detail"), ChkAgedItems->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        }
         if (MainWindowBase* main = mainWindow()) {
             main->setGeometry(geometry());
             main->show();

@@ -1,5 +1,6 @@
 #pragma once
 #include "ReportQuery.h"
+#include "payments/Receivables.h"
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -61,6 +62,8 @@ private:
     void LoadControls();
     void LoadSearchList(int type);
     void ReportTitle(const QDate& from, const QDate& to);
+    bool isAged() const;
+    void AgedSpool();
     void ReportViewSet(bool shown);
     void ReportCustomerSelect();
     void CboReports_Click();
@@ -82,6 +85,8 @@ private:
     QWidget* FraReports = nullptr;
     QListWidget* CboReports = nullptr;
     QCheckBox* ChkOpenItems = nullptr;
+    QCheckBox* ChkAgeFromInvoiceDate = nullptr;
+    QCheckBox* ChkAgedItems = nullptr;
     ReportTextView* TxtReport = nullptr;
     QAction* mnuPrint = nullptr;
     QAction* mnuPreview = nullptr;
@@ -95,5 +100,8 @@ private:
     // The shown report's query and how many rows it read, for Export Data.
     ReportQuery::Query ShownQuery;
     qint64 ShownRows = 0;
+    // The aged receivables shown, for Export Data.
+    std::vector<Receivables::CustomerAgeing> AgedRows;
+    QDate AgedAsAt;   // the day they are as at, which names the printed report
     bool m_loading = false;
 };

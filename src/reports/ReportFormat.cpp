@@ -1,4 +1,5 @@
 #include "ReportFormat.h"
+#include "ReportLines.h"
 #include "database/Recordset.h"
 #include "database/RowScan.h"
 #include "platform/AppError.h"
@@ -11,103 +12,10 @@
 
 namespace ReportFormat {
 namespace {
-const QString kIndent = QStringLiteral("   ");
-
 QString amountText(const QVariant& v)
 {
     return v.isNull() ? QString() : Formats::currency(v.toDouble());
 }
-
-// Writes lines in UTF-8 with CR LF, in blocks, so a 100,000-row report is not one
-// write call per line.
-class LineWriter
-{
-public:
-    LineWriter(QIODevice& out, QString* shown) : m_out(out), m_shown(shown)
-    {
-        if (m_shown)
-            m_shown->clear();
-    }
-    ~LineWriter() = default;
-    void line(const QString& text = QString())
-    {
-        if (m_shown) {
-            *m_shown += text;
-            *m_shown += QLatin1Char('\n');
-        }
-        m_buffer += text.toUtf8();
-        m_buffer += "\r\n";
-        if (m_buffer.size() > (1 << 16))
-            flush();
-    }
-    void flush()
-    {
-        if (!m_buffer.isEmpty() && m_out.write(m_buffer) != m_buffer.size())
-            throw AppError(75, QStringLiteral("The report file cannot be written: ") + m_out.errorString());
-        m_buffer.clear();
-    }
-
-private:
-    QIODevice& m_out;
-    QString* m_shown;
-    QByteArray m_buffer;
-};
-
-// One line of fields, each at least its width. A value wider than its field is written
-// whole and moves the later fields right by what it takes, with one blank before the next
-// field where its own padding leaves none, so two values never run together. A control
-// character of a stored text shows as a blank, so a value never splits or shifts the line.
-class FixedLine
-{
-public:
-    explicit FixedLine(const QString& start = kIndent) : m_text(start) {}
-    FixedLine& left(const QString& text, int width = kFieldWidth)
-    {
-        return add(Formats::fixedWidthText(text).leftJustified(width));
-    }
-    // Cut to the width: the text fields of the report.
-    FixedLine& leftCut(const QString& text, int width = kFieldWidth) { return left(text.left(width), width); }
-    FixedLine& right(const QString& text, int width = kFieldWidth)
-    {
-        return add(Formats::fixedWidthText(text).rightJustified(width));
-    }
-    const QString& text() const { return m_text; }
-
-private:
-    FixedLine& add(const QString& field)
-    {
-        const QChar blank(QLatin1Char(' '));
-        if (!m_text.isEmpty() && !field.isEmpty() && m_text.back() != blank && field.front() != blank)
-            m_text += blank;
-        m_text += field;
-        return *this;
-    }
-    QString m_text;
-};
-
-void headingBlock(LineWriter& w, const Heading& h, const QString& title, const QString& headingLine)
-{
-    w.line();
-    w.line();
-    w.line(kIndent + Formats::fixedWidthText(h.companyName));
-    w.line(kIndent + title + h.dateCaption);
-    if (!h.customerCaption.isEmpty())
-        w.line(kIndent + QStringLiteral("Customer: ") + Formats::fixedWidthText(h.customerCaption));
-    w.line(kIndent + QStringLiteral("As at : ") + Formats::longDate(h.today));
-    w.line();
-    w.line();
-    w.line(headingLine);
-}
-
-void endBlock(LineWriter& w, const QString& totals)
-{
-    w.line();
-    w.line(totals);
-    w.line();
-    w.line(kIndent + QStringLiteral("*** END OF REPORT ***"));
-    w.flush();
-}
-
 }
 
 QString cellText(const QVariant& v)

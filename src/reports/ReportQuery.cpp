@@ -7,6 +7,10 @@ namespace ReportQuery {
 
 QList<SortOption> sortOptions(int type)
 {
+    // Sorted when the report is written, never by the database: these texts are no SQL.
+    if (type == AgedReceivables)
+        return {{QStringLiteral("Customer Ref (Ascending)"), QStringLiteral("CustomerRef ASC")},
+                {QStringLiteral("Balance (Largest First)"), QStringLiteral("Balance DESC")}};
     const bool invoices = type == Invoices;
     if (!invoices && type != Payments)
         return {};
@@ -23,7 +27,7 @@ bool isKnownSortOrder(const QString& orderBy)
 {
     if (orderBy == QLatin1String("1"))
         return true;
-    for (int type : {Invoices, Payments}) {
+    for (int type : {Invoices, Payments, AgedReceivables}) {
         for (const SortOption& o : sortOptions(type)) {
             if (o.OrderBy == orderBy)
                 return true;
@@ -71,7 +75,10 @@ Query ReportSql(int type, long customerId, const QDate& from, const QDate& to, c
         q.params << Value::isoDate(from) << Value::isoDate(to.addDays(1));
     }
     // Only known texts reach this point; the placeholder sorts by the first column.
-    QString order = isKnownSortOrder(sortOrder) ? sortOrder : QStringLiteral("1");
+    // The aged receivables' "Balance DESC" names no column of these queries.
+    const QList<SortOption> aged = sortOptions(AgedReceivables);
+    const bool sql = isKnownSortOrder(sortOrder) && sortOrder != aged.at(1).OrderBy;
+    QString order = sql ? sortOrder : QStringLiteral("1");
     // References sort as the lists sort them, not by their bytes ("aardvark" before "Zulu").
     const QString ref = QStringLiteral("CustomerRef ");
     if (order.startsWith(ref))

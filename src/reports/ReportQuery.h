@@ -4,16 +4,18 @@
 #include <QString>
 #include <QVariantList>
 
-// The queries behind the invoice report (type 0) and the payment report (type 1).
+// The queries behind the invoice report (type 0) and the payment report (type 1), and the
+// sort choices of those and of the aged receivables (type 4).
 namespace ReportQuery {
-enum Type { Invoices = 0, Payments = 1, Statements = 2 };
+enum Type { Invoices = 0, Payments = 1, Statements = 2, AgedReceivables = 4 };
 
 struct SortOption
 {
     QString Caption;
     QString OrderBy;
 };
-// The six sort choices of the report type, in list order; empty for other types.
+// The sort choices of the report type, in list order (six of the invoice and payment
+// reports, two of the aged receivables); empty for other types.
 QList<SortOption> sortOptions(int type);
 
 // A stored sort order is used only when it is one of the known ORDER BY texts or "1";

@@ -233,7 +233,7 @@ private slots:
         const qlonglong other = addCustomer(QStringLiteral("Other Pty"));
         const qlonglong foreign = addInvoice(other, 3, 90);
         std::vector<long> asked;
-        FrmStatements::printerSet([&](QWidget*, const std::vector<long>& customers, bool) {
+        FrmStatements::printerSet([&](QWidget*, const std::vector<long>& customers, bool, const StatementChoice&) {
             asked = customers;
             int count = 0;
             StatementRecordsGet(long(other), false, count);

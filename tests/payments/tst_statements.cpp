@@ -5,11 +5,14 @@
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/MasterdataTestSupport.h"
+#include "payments/ReceivablesFixture.h"
 #include "payments/FrmStatements.h"
 #include "payments/PaymentRecords.h"
 #include "payments/StatementRun.h"
+#include "platform/Formats.h"
 #include "platform/MessageService.h"
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 #include <map>
@@ -60,7 +63,7 @@ class TestStatements : public QObject
     {
         std::vector<std::pair<std::vector<long>, bool>> printed;
         FrmStatements w;
-        w.printStatements = [&](QWidget*, const std::vector<long>& c, bool preview) { printed.emplace_back(c, preview); };
+        w.printStatements = [&](QWidget*, const std::vector<long>& c, bool preview, const StatementChoice&) { printed.emplace_back(c, preview); };
         whileShown(w, [&] { user(w); }, [&] { w.StatementPrint(customer); });
         return printed;
     }
@@ -137,6 +140,68 @@ private slots:
         QCOMPARE(PrintSettings.AgeIng, short(60));
     }
 
+    void statementChoice_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("asAt");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("message");      // empty: printed
+        QTest::addColumn<QList<long>>("customers");
+        QTest::newRow("today") << false << QString() << QString() << QString() << QList<long>{101, 102, 103};
+        // On 29 June ELM still owed its invoice, paid on the 30th.
+        QTest::newRow("as at a day") << false << "6/29/2026" << QString() << QString() << QList<long>{101, 102, 103, 105};
+        // ELM owed nothing at either end of June.
+        QTest::newRow("balance forward") << true << "6/30/2026" << "6/1/2026" << QString() << QList<long>{101, 102, 103};
+        QTest::newRow("before any invoice") << false << "1/1/2026" << QString() << "No stataments to print" << QList<long>{};
+        QTest::newRow("no date") << false << "31/31/2026" << QString() << "Invalid Date Format" << QList<long>{};
+        QTest::newRow("period backwards") << true << "6/1/2026" << "6/30/2026" << "The first date is after the last date."
+                                          << QList<long>{};
+    }
+
+    // Which statement for all customers: today's as it was, as at another day to those who
+    // owed something then, balance forward to those who owed at either end; a date that is
+    // none is said and prints nothing.
+    void statementChoice()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, asAt);
+        QFETCH(QString, from);
+        QFETCH(QString, message);
+        QFETCH(QList<long>, customers);
+        ReceivablesFixture::fill();
+        std::vector<long> printed;
+        StatementChoice chosen;
+        FrmStatements w;
+        w.printStatements = [&](QWidget*, const std::vector<long>& c, bool, const StatementChoice& choice) {
+            printed = c;
+            chosen = choice;
+        };
+        whileShown(
+            w,
+            [&] {
+                QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("TxtAsAt"))->text(), Formats::entryDate(QDate::currentDate()));
+                QVERIFY(!w.findChild<QLineEdit*>(QStringLiteral("TxtFrom"))->isEnabled());
+                if (forward)
+                    tick(w.findChild<QRadioButton*>(QStringLiteral("OptBalanceForward")));
+                QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("TxtFrom"))->isEnabled(), forward);
+                if (!asAt.isEmpty())
+                    w.findChild<QLineEdit*>(QStringLiteral("TxtAsAt"))->setText(asAt);
+                if (!from.isEmpty())
+                    w.findChild<QLineEdit*>(QStringLiteral("TxtFrom"))->setText(from);
+                click(w, "CmdPreview");
+            },
+            [&] { w.StatementPrint(-99); });
+        QCOMPARE(msgs->prompts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(QList<long>(printed.begin(), printed.end()), customers);
+        if (customers.isEmpty())
+            return;
+        QCOMPARE(chosen.kind, forward ? StatementChoice::BalanceForward : StatementChoice::OpenItem);
+        QCOMPARE(chosen.day(), asAt.isEmpty() ? QDate::currentDate() : Formats::parseDate(asAt));
+        QCOMPARE(chosen.isToday(), asAt.isEmpty());
+        if (forward)
+            QCOMPARE(chosen.from, Formats::parseDate(from));
+    }
+
     // Preview shows the options as clicked but keeps nothing: Cancel afterwards leaves the
     // stored options as they were, in memory and in the store.
     void previewKeepsNothing()
@@ -144,7 +209,7 @@ private slots:
         const long customer = long(addCustomer(QStringLiteral("ACME")));
         std::vector<std::pair<bool, short>> seen;   // open items only, ageing, as the preview saw them
         FrmStatements w;
-        w.printStatements = [&](QWidget*, const std::vector<long>&, bool preview) {
+        w.printStatements = [&](QWidget*, const std::vector<long>&, bool preview, const StatementChoice&) {
             QVERIFY(preview);
             seen.emplace_back(PrintSettings.PrintOpenItemsOnly, PrintSettings.AgeIng);
         };
