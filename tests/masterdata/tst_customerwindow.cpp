@@ -97,7 +97,8 @@ private slots:
         }
         // Reading order: each Tab goes to the next control.
         const char* order[] = {"txtCustomerName", "txtCustomerRef", "CmdDefault",     "CmdPterms",
-                               "txtCreditLimit",  "txtDiscount",    "CmdBilladdress", "CmdShipAddress", "CmdOk"};
+                               "txtCreditLimit",  "txtDiscount",    "CmdBilladdress", "CmdShipAddress", "CmdHistory",
+                               "CmdOk"};
         for (std::size_t i = 1; i < std::size(order); ++i) {
             QWidget* from = w.findChild<QWidget*>(QString::fromLatin1(order[i - 1]));
             QVERIFY2(from, order[i - 1]);
