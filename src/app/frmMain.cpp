@@ -27,6 +27,7 @@
 #include "platform/ValueLabels.h"
 #include "printing/PrintService.h"
 #include "reports/FrmDateRange.h"
+#include "reports/FrmImport.h"
 #include "reports/FrmReports.h"
 #include "reports/PaidInvoicePurge.h"
 #include <QApplication>
@@ -141,6 +142,7 @@ void frmMain::buildMenus()
         &frmMain::mnuPayments_Click);
     add(m_fileMenu, "mnuReports", QStringLiteral("Reports"), QKeySequence(QStringLiteral("Ctrl+T")),
         &frmMain::mnuReports_Click);
+    add(m_fileMenu, "mnuImport", QStringLiteral("I&mport..."), QKeySequence(), &frmMain::mnuImport_Click);
     separator(m_fileMenu, "sep6");
     add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
         &frmMain::MnuDeleteInvoices_Click);
@@ -636,6 +638,23 @@ void frmMain::mnuReports_Click()
         hide();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI010"));
+    }
+}
+
+void frmMain::mnuImport_Click()
+{
+    try {
+        FrmImport wizard(this);
+        wizard.exec();
+        // The kept lists show the imported rows when next used.
+        if (wizard.imported()) {
+            for (Recordset* view : {CustomersView.get(), ProductsView.get(), InvoicesView.get()}) {
+                if (view)
+                    view->Requery();
+            }
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI021"));
     }
 }
 
