@@ -15,10 +15,12 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
+// The system's encoding as it reads two bytes that UTF-8 makes one letter of.
 bool systemIsUtf8()
 {
-    const char* name = QStringConverter::nameForEncoding(QStringConverter::System);
-    return name && qstricmp(name, "UTF-8") == 0;
+    static const bool utf8 =
+        QString(QStringDecoder(QStringConverter::System).decode(QByteArray("\xC3\xA9"))) == QString(QChar(0xE9));
+    return utf8;
 }
 
 QString decode8Bit(const QByteArray& bytes)
