@@ -94,8 +94,11 @@ public:
         m_rows = 0;
     }
 
-private:
+    // Rows to a statement: few enough that what the engine keeps to undo one statement
+    // stays small, many enough that preparing statements costs little.
     static constexpr int kRows = 100;
+
+private:
     Database& m_db;
     QString m_head, m_marks, m_sql;
     QVariantList m_params;
@@ -577,7 +580,7 @@ private:
         m_lines->add({id, kOpeningLine, 1.0, sub, rate != 0});
         if (paid != 0)
             m_payments->add({id, paid, paidOn.isValid() ? paidOn : invoiceDate, kOpeningPayment});
-        if (++m_pendingInvoices == 100)
+        if (++m_pendingInvoices == Batch::kRows)
             flushInvoices();
     }
     void flushInvoices()

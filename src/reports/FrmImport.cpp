@@ -67,6 +67,7 @@ QTableWidget* table(QWidget* parent, const char* name, const QString& spoken)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 8);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setTabKeyNavigation(false);
     return t;
@@ -148,7 +149,14 @@ QWizardPage* FrmImport::choosePage()
     connect(browseButton, &QPushButton::clicked, this, &FrmImport::browse);
     connect(txtFile, &QLineEdit::textChanged, page, &StepPage::changed);
     page->complete = [this] { return !txtFile->text().trimmed().isEmpty(); };
-    page->validate = [this] { return chosen(); };
+    page->validate = [this] {
+        try {
+            return chosen();
+        } catch (...) {
+            ErrorReport(QString(), QString(), 0, QStringLiteral("IMP005"));
+            return false;
+        }
+    };
     return page;
 }
 
@@ -178,6 +186,10 @@ bool FrmImport::chosen()
         return false;
     }
     const Kind kind = Kind(m_kind->checkedId());
+    if (kind == Kind::Invoices && CompanyDatabase::openDb().path().right(12).toUpper() == QLatin1String("TEMPLATE.TVL")) {
+        ErrorReport(QStringLiteral("You can't add invoices to the Template Database."), QString(), 491, QString());
+        return false;
+    }
     const bool sameFile = path == m_settings.path && kind == m_settings.kind;
     m_settings.kind = kind;
     m_settings.path = path;
@@ -225,6 +237,11 @@ QWizardPage* FrmImport::readingPage()
     layout->addLayout(grid);
     grdPreview = table(page, "grdPreview", QStringLiteral("First rows of the file"));
     layout->addWidget(grdPreview, 1);
+    QWidget::setTabOrder(cboEncoding, cboSeparator);
+    QWidget::setTabOrder(cboSeparator, cboDecimal);
+    QWidget::setTabOrder(cboDecimal, cboDateOrder);
+    QWidget::setTabOrder(cboDateOrder, chkHeadings);
+    QWidget::setTabOrder(chkHeadings, grdPreview);
     for (QComboBox* c : {cboEncoding, cboSeparator, cboDecimal, cboDateOrder})
         connect(c, &QComboBox::currentIndexChanged, this, &FrmImport::readingChanged);
     connect(chkHeadings, &QCheckBox::toggled, this, &FrmImport::readingChanged);

@@ -1,6 +1,7 @@
 #include "ValidationRoutines.h"
 #include "Errors.h"
 #include "platform/Formats.h"
+#include "platform/Money.h"
 #include <QLineEdit>
 #include <cmath>
 #include <limits>
@@ -18,13 +19,10 @@ QString NumericFault(double value, bool allowNegatives, double* shown)
     // The value as typed: -0.4 is refused too, although it rounds to 0.
     if (!allowNegatives && value < 0)
         return QStringLiteral("Value cannot be less than 0");
-    // What counts is what the box shows: the value to the cent.
-    bool ok = false;
-    const double cents = Formats::parseNumber(Formats::standard(value), &ok);
-    if (!ok)
-        return QStringLiteral("Value must be a numeric value");
+    // What counts is what the box shows: the value to the cent, by the one cents rule the
+    // "standard" form shows it with.
     if (shown)
-        *shown = cents;
+        *shown = Money::cents(value);
     return QString();
 }
 
