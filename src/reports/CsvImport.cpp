@@ -697,52 +697,25 @@ private:
     std::unique_ptr<Batch> m_addresses, m_customers, m_products, m_invoices, m_lines, m_payments;
 };
 
-Outcome pass(Database& db, Workspace* ws, const Settings& given, const Progress& progress)
+// What the dry run and the import need first: a readable file, its reading settled and a
+// mapping with every field a row needs. False with out.fault set otherwise.
+bool prepared(Settings& s, Outcome& out)
 {
-    Outcome out;
-    Settings s = given;
-    if (const QString fault = Csv::sniff(s.path).fault; !fault.isEmpty()) {
-        out.fault = fault;
-        return out;
-    }
-    const QString question = settle(s);
-    if (!question.isEmpty()) {
-        out.fault = question;
-        return out;
-    }
-    if (const QString fault = ImportFields::mappingFault(s.kind, s.mapping); !fault.isEmpty()) {
-        out.fault = fault;
-        return out;
-    }
-    try {
-        if (!ws) {
-            Pass(db, s, out, false).run(progress);
-            return out;
-        }
-        ws->BeginTrans();
-        try {
-            Pass p(db, s, out, true);
-            p.run(progress);
-            if (!out.fault.isEmpty()) {
-                ws->Rollback();
-                return out;
-            }
-            ws->CommitTrans();
-            if (p.nextNumber() > 0 && CompanyDb.get() == &db)
-                CompanyDetails.NextInvoiceNumber = p.nextNumber();
-        } catch (...) {
-            try {
-                ws->Rollback();
-            } catch (...) {
-                // The first failure is the one worth reporting.
-            }
-            throw;
-        }
-    } catch (const Cancelled&) {
-        const Outcome cancelled{QString(), true, 0, 0, 0, {}, {}, {}, out.headings};
-        return cancelled;
-    }
-    return out;
+    out.fault = Csv::sniff(s.path).fault;
+    if (out.fault.isEmpty())
+        out.fault = settle(s);
+    if (out.fault.isEmpty())
+        out.fault = ImportFields::mappingFault(s.kind, s.mapping);
+    return out.fault.isEmpty();
+}
+
+// Cancel leaves nothing: no counts, no rows.
+Outcome cancelled(const Outcome& out)
+{
+    Outcome c;
+    c.cancelled = true;
+    c.headings = out.headings;
+    return c;
 }
 }
 
@@ -820,12 +793,48 @@ QString settle(Settings& s)
 
 Outcome dryRun(Database& db, const Settings& settings, const Progress& progress)
 {
-    return pass(db, nullptr, settings, progress);
+    Outcome out;
+    Settings s = settings;
+    if (!prepared(s, out))
+        return out;
+    try {
+        Pass(db, s, out, false).run(progress);
+    } catch (const Cancelled&) {
+        return cancelled(out);
+    }
+    return out;
 }
 
 Outcome write(Database& db, Workspace& ws, const Settings& settings, const Progress& progress)
 {
-    return pass(db, &ws, settings, progress);
+    Outcome out;
+    Settings s = settings;
+    if (!prepared(s, out))
+        return out;
+    try {
+        ws.BeginTrans();
+        try {
+            Pass p(db, s, out, true);
+            p.run(progress);
+            if (!out.fault.isEmpty()) {
+                ws.Rollback();
+                return out;
+            }
+            ws.CommitTrans();
+            if (p.nextNumber() > 0 && CompanyDb.get() == &db)
+                CompanyDetails.NextInvoiceNumber = p.nextNumber();
+        } catch (...) {
+            try {
+                ws.Rollback();
+            } catch (...) {
+                // The first failure is the one worth reporting.
+            }
+            throw;
+        }
+    } catch (const Cancelled&) {
+        return cancelled(out);
+    }
+    return out;
 }
 
 void saveRefused(const Outcome& outcome, const Settings& settings, const QString& path)
