@@ -274,7 +274,7 @@ private:
                 return QDate();
             throw Refused{column, missing};
         }
-        const QDate d = ImportValues::readDate(v, m_s.dateOrder);
+        const QDate d = ImportValues::readDate(v, m_s.dateOrder, m_today);
         if (!d.isValid())
             throw Refused{column, invalid};
         return d;
@@ -694,6 +694,7 @@ private:
     qlonglong m_nextTerm = 0, m_nextAddress = 0, m_nextCustomer = 0, m_nextProduct = 0, m_nextInvoice = 0;
     int m_pendingInvoices = 0;
     qint64 m_rows = 0;
+    const QDate m_today = QDate::currentDate();
     std::unique_ptr<Batch> m_addresses, m_customers, m_products, m_invoices, m_lines, m_payments;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/Formats.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 
 namespace ImportValues {
 namespace {
@@ -12,19 +13,37 @@ struct Parts
     int aDigits = 0, cDigits = 0;
 };
 
+// Three groups of digits between '/', '.' or '-' (a time may follow after a blank or T).
+// Read by hand: a file holds a date or two on each of its many rows.
 Parts split(const QString& text)
 {
-    static const QRegularExpression numeric(QStringLiteral(R"(^\s*(\d{1,4})[/.\-](\d{1,2})[/.\-](\d{1,4})(?:[ T].*)?$)"));
     Parts p;
-    const QRegularExpressionMatch m = numeric.match(text);
-    if (!m.hasMatch())
-        return p;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    const auto group = [&](int most, int& value, int& digits) {
+        value = digits = 0;
+        while (i < n && digits < most && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
+            value = value * 10 + (text.at(i).unicode() - '0');
+            ++digits;
+            ++i;
+        }
+        return digits > 0;
+    };
+    const auto mark = [&] {
+        if (i < n && (text.at(i) == QLatin1Char('/') || text.at(i) == QLatin1Char('.') || text.at(i) == QLatin1Char('-'))) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    int bDigits = 0;
+    if (!group(4, p.a, p.aDigits) || !mark() || !group(2, p.b, bDigits) || !mark() || !group(4, p.c, p.cDigits))
+        return Parts();
+    if (i < n && text.at(i) != QLatin1Char(' ') && text.at(i) != QLatin1Char('T'))
+        return Parts();
     p.numeric = true;
-    p.a = m.captured(1).toInt();
-    p.b = m.captured(2).toInt();
-    p.c = m.captured(3).toInt();
-    p.aDigits = int(m.capturedLength(1));
-    p.cDigits = int(m.capturedLength(3));
     return p;
 }
 
@@ -56,18 +75,27 @@ bool readNumber(const QString& text, QChar decimal, double* value)
         negative = true;
         t = t.mid(1, t.size() - 2).trimmed();
     }
-    QString digits;
-    digits.reserve(t.size());
+    // The number in plain ASCII, read by the C++ library rather than a locale.
+    char digits[64];
+    int length = 0;
+    const auto put = [&](char c) {
+        if (length + 1 >= int(sizeof digits))
+            return false;
+        digits[length++] = c;
+        return true;
+    };
     bool seenDigit = false, seenMark = false, seenMinus = false;
     for (const QChar c : t) {
         if (c.isDigit()) {
-            digits += QChar(QLatin1Char('0' + c.digitValue()));
+            if (!put(char('0' + c.digitValue())))
+                return false;
             seenDigit = true;
         } else if (c == decimal) {
             if (seenMark)
                 return false;
             seenMark = true;
-            digits += QLatin1Char('.');
+            if (!put('.'))
+                return false;
         } else if (c == grouping || c == QLatin1Char('\'') || c.isSpace()) {
             if (seenMark)
                 return false;
@@ -81,9 +109,9 @@ bool readNumber(const QString& text, QChar decimal, double* value)
     }
     if (!seenDigit || (negative && seenMinus))
         return false;
-    bool ok = false;
-    const double v = digits.toDouble(&ok);
-    if (!ok)
+    double v = 0;
+    const auto [end, error] = std::from_chars(digits, digits + length, v);
+    if (error != std::errc() || end != digits + length)
         return false;
     *value = negative || seenMinus ? -v : v;
     return true;
