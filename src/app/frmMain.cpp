@@ -239,7 +239,7 @@ void frmMain::MenusEnable(bool enabled)
         static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                             "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                             "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                            "MnuDeleteInvoices", "mnuWhoIsWorking"};
+                                            "mnuImport", "MnuDeleteInvoices", "mnuWhoIsWorking"};
         for (const char* name : items) {
             if (QAction* a = menuAction(name))
                 a->setEnabled(enabled);
