@@ -28,6 +28,7 @@
 #include "platform/ValueLabels.h"
 #include "printing/PrintService.h"
 #include "reports/FrmDateRange.h"
+#include "reports/FrmImport.h"
 #include "reports/FrmReports.h"
 #include "reports/PaidInvoicePurge.h"
 #include <QApplication>
@@ -142,6 +143,7 @@ void frmMain::buildMenus()
         &frmMain::mnuPayments_Click);
     add(m_fileMenu, "mnuReports", QStringLiteral("Reports"), QKeySequence(QStringLiteral("Ctrl+T")),
         &frmMain::mnuReports_Click);
+    add(m_fileMenu, "mnuImport", QStringLiteral("I&mport..."), QKeySequence(), &frmMain::mnuImport_Click);
     separator(m_fileMenu, "sep6");
     add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
         &frmMain::MnuDeleteInvoices_Click);
@@ -240,7 +242,7 @@ void frmMain::MenusEnable(bool enabled)
         static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                             "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                             "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                            "MnuDeleteInvoices", "mnuWhoIsWorking", "mnuHistory"};
+                                            "mnuImport", "MnuDeleteInvoices", "mnuWhoIsWorking", "mnuHistory"};
         for (const char* name : items) {
             if (QAction* a = menuAction(name))
                 a->setEnabled(enabled);
@@ -639,6 +641,23 @@ void frmMain::mnuReports_Click()
         hide();
     } catch (...) {
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI010"));
+    }
+}
+
+void frmMain::mnuImport_Click()
+{
+    try {
+        FrmImport wizard(this);
+        wizard.exec();
+        // The kept lists show the imported rows when next used.
+        if (wizard.imported()) {
+            for (Recordset* view : {CustomersView.get(), ProductsView.get(), InvoicesView.get()}) {
+                if (view)
+                    view->Requery();
+            }
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI021"));
     }
 }
 

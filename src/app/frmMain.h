@@ -50,6 +50,7 @@ public slots:
     void mnuInvoices_Click();
     void mnuPayments_Click();
     void mnuReports_Click();
+    void mnuImport_Click();
     void MnuDeleteInvoices_Click();
     // Who has the company open now (several users of a company on a server).
     void mnuWhoIsWorking_Click();

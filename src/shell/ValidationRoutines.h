@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 class QLineEdit;
 
@@ -10,4 +11,10 @@ namespace ValidationRoutines {
 bool NumericValidate(QLineEdit* box, bool allowNegatives, double* value = nullptr);
 // Percentages: a number from 0 to 100; the text is left as typed.
 bool PercentValidate(QLineEdit* box);
+
+// The same rules on a number already read, for values that come from elsewhere than a box
+// (an imported file): the message the box would show, or empty when the value passes.
+// NumericFault gives in *shown the value as the "standard" form shows it (to the cent).
+QString NumericFault(double value, bool allowNegatives, double* shown = nullptr);
+QString PercentFault(double value);
 }
