@@ -104,27 +104,26 @@ CREATE TABLE [Company Details] (
 );
 
 -- History of changes. Kept apart at the end: a company file made before it gets these
--- tables at its first recorded change.
+-- tables at its first recorded change. Kept small: with them the whole layout still fits
+-- the file's first page, which a repair of a damaged file relies on.
 -- One change set per action that wrote (a save, a delete, a posting, a purge, an undo),
 -- and every row it inserted (I), changed (U) or deleted (D), with the row's values before
 -- and after as a JSON object.
 CREATE TABLE TavrelChangeSets (
     ChangeSetId INTEGER PRIMARY KEY,
     ChangedAt   DATETIME,
-    UserName    VARCHAR(100),
-    Action      VARCHAR(200),
-    RecordKind  VARCHAR(30),
-    Undoes      INTEGER,
+    UserName    TEXT,
+    Action      TEXT,
+    RecordKind  TEXT,
     UndoneBy    INTEGER
 );
-CREATE INDEX ChangeSetsByDate ON TavrelChangeSets (ChangedAt);
 
 CREATE TABLE TavrelChangeRows (
     ChangeRowId  INTEGER PRIMARY KEY,
-    ChangeSetId  INTEGER NOT NULL REFERENCES TavrelChangeSets (ChangeSetId) ON DELETE CASCADE,
-    TableName    VARCHAR(30),
+    ChangeSetId  INTEGER NOT NULL,
+    TableName    TEXT,
     RowKey       INTEGER,
-    Operation    VARCHAR(1),
+    Operation    TEXT,
     BeforeValues TEXT,
     AfterValues  TEXT
 );

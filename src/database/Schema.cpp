@@ -13,11 +13,26 @@ namespace Schema {
 
 QString sql()
 {
-    initSchemaResource();
-    QFile file(QStringLiteral(":/schema.sql"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    // Each statement on one line, its white space folded and without the comments: a file
+    // keeps the text of every CREATE on its first page, and the whole layout fits there only
+    // so. (The checks of a file's layout fold white space too, so files made with the text
+    // as written still match.)
+    static const QString text = [] {
+        initSchemaResource();
+        QFile file(QStringLiteral(":/schema.sql"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        static const QRegularExpression comment(QStringLiteral("--[^\n]*"));
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        QStringList statements;
+        for (QString statement : QString::fromUtf8(file.readAll()).remove(comment).split(QLatin1Char(';'))) {
+            statement = statement.replace(space, QStringLiteral(" ")).trimmed();
+            if (!statement.isEmpty())
+                statements << statement + QLatin1Char(';');
+        }
+        return statements.join(QLatin1Char('\n'));
+    }();
+    return text;
 }
 
 QStringList tables()

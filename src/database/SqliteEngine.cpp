@@ -3,6 +3,8 @@
 #include "IsoDate.h"
 #include "PasswordVerifier.h"
 #include "Schema.h"
+#include <QScopeGuard>
+#include <cctype>
 
 namespace {
 
@@ -80,8 +82,38 @@ bool SqliteCursor::day(int c, qint64& julianDay) const
 
 SqliteConnection::SqliteConnection(sqlite3* db, const QString& path) : m_db(db), m_path(path) {}
 
+Sql::Statement* SqliteConnection::keptStatement(const QString& sql)
+{
+    auto found = m_kept.find(sql);
+    if (found != m_kept.end())
+        return &found->second;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail) != SQLITE_OK
+        || !raw) {
+        sqlite3_finalize(raw);
+        return nullptr;   // prepared again below, where its failure is told
+    }
+    Sql::Statement stmt(m_db, raw);
+    // Only a single statement that changes rows: a script, or anything that changes the
+    // file's layout, takes the path that reads it whole every time.
+    for (const char* c = tail; c && *c; ++c)
+        if (!std::isspace(static_cast<unsigned char>(*c)) && *c != ';')
+            return nullptr;
+    if (sqlite3_stmt_readonly(raw))
+        return nullptr;
+    const QByteArray verb = text.trimmed().left(6).toUpper();
+    if (verb != "INSERT" && verb != "UPDATE" && verb != "DELETE")
+        return nullptr;
+    if (m_kept.size() >= 64)
+        m_kept.clear();
+    return &m_kept.emplace(sql, std::move(stmt)).first->second;
+}
+
 SqliteConnection::~SqliteConnection()
 {
+    m_kept.clear();   // every statement finalized before the file is closed
     if (sqlite3_close(m_db) != SQLITE_OK)
         sqlite3_close_v2(m_db);
 }
@@ -93,6 +125,16 @@ std::unique_ptr<Engine::Cursor> SqliteConnection::query(const QString& sql, cons
 
 long SqliteConnection::execute(const QString& sql, const QVariantList& params)
 {
+    // A statement sent again and again (a save's, an import's hundred rows at a time) is
+    // prepared once and kept; working it out was a fifth of an import's time.
+    if (Sql::Statement* kept = keptStatement(sql)) {
+        const auto ready = qScopeGuard([kept] { kept->reset(); });
+        kept->bindAll(params);
+        const sqlite3_int64 before = sqlite3_total_changes64(m_db);
+        while (kept->step()) {
+        }
+        return sqlite3_total_changes64(m_db) != before ? long(sqlite3_changes64(m_db)) : 0;
+    }
     const QByteArray text = sql.toUtf8();
     const char* next = text.constData();
     const char* const end = next + text.size();

@@ -2,6 +2,7 @@
 // The engine of a company file: SQLite.
 #include "Engine.h"
 #include "SqliteSupport.h"
+#include <unordered_map>
 
 class SqliteCursor : public Engine::Cursor
 {
@@ -59,6 +60,10 @@ public:
     void prepareHistory() override;
 
 private:
+    // The prepared statement of `sql` when it is one INSERT, UPDATE or DELETE, kept for the
+    // next time; null for anything else.
+    Sql::Statement* keptStatement(const QString& sql);
+    std::unordered_map<QString, Sql::Statement> m_kept;
     sqlite3* m_db;
     QString m_path;
     qint64 m_changeSet = 0;

@@ -158,6 +158,8 @@ void SqliteConnection::prepareHistory()
         ++n;
     }
     execute(triggers, {});
+    // Statements kept from before record nothing: made again, they run the new triggers.
+    m_kept.clear();
     m_historyReady = true;
 }
 

@@ -187,6 +187,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         // and kept in a larger cache rather than fetched one system call at a time.
         Sql::exec(db, "PRAGMA mmap_size = 268435456");
         Sql::exec(db, "PRAGMA cache_size = -16384");
+        // What a long transaction keeps aside for each statement stays in memory rather than
+        // in temporary files: a quarter of an import's time went to writing them.
+        Sql::exec(db, "PRAGMA temp_store = MEMORY");
         if (exclusive) {
             // In exclusive locking mode SQLite keeps every lock it takes until the file is
             // closed; taking the write lock now keeps every other process out, readers too.

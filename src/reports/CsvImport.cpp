@@ -1,6 +1,7 @@
 #include "CsvImport.h"
 #include "DataExport.h"
 #include "ReportFormat.h"
+#include "database/History.h"
 #include "database/Database.h"
 #include "database/RowScan.h"
 #include "database/Workspace.h"
@@ -12,6 +13,7 @@
 #include "platform/Formats.h"
 #include "platform/Money.h"
 #include "shell/ValidationRoutines.h"
+#include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
@@ -816,7 +818,19 @@ Outcome write(Database& db, Workspace& ws, const Settings& settings, const Progr
         ws.BeginTrans();
         try {
             Pass p(db, s, out, true);
-            p.run(progress);
+            {
+                // The whole file is one change of the history, and one undo takes it back.
+                const QString what = s.kind == Kind::Customers ? QStringLiteral("customers")
+                                     : s.kind == Kind::Products ? QStringLiteral("products")
+                                                                : QStringLiteral("open invoices");
+                const QString file = QFileInfo(s.path).fileName();
+                ChangeSet set(db, QStringLiteral("Imported %1 from %2").arg(what, file), QLatin1String(History::kImport));
+                p.run(progress);
+                set.setAction(QStringLiteral("Imported %1 from %2: %3 added, %4 updated")
+                                  .arg(what, file)
+                                  .arg(out.added)
+                                  .arg(out.updated));
+            }
             if (!out.fault.isEmpty()) {
                 ws.Rollback();
                 return out;

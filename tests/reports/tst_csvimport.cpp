@@ -3,6 +3,8 @@
 // number moved on), Cancel and bad files writing nothing, and the round trip of the sample
 // company's data through CSV into a new company.
 #include "ReportsTestSupport.h"
+#include "database/DbError.h"
+#include "database/company/CompanyHistory.h"
 #include "common/TestRegistry.h"
 #include "database/RowScan.h"
 #include "database/company/CompanyDatabase.h"
@@ -320,6 +322,39 @@ private slots:
         QCOMPARE(QString::number(CurrentInvoice.GrandTotal, 'f', 2), invoice.at(2));
         QCOMPARE(QString::number(CurrentInvoice.TaxTotal, 'f', 2), invoice.at(1));
         QCOMPARE(MasterdataTest::value(QStringLiteral("SELECT NextInvoiceNumber FROM [Company Details]")).toDouble(), 701.0);
+    }
+
+    // The import is one change of the history, and its undo takes every row of it back,
+    // the customers it updated included.
+    void undoTakesTheImportBack()
+    {
+        openTemplate();
+        const auto everything = [] {
+            return rows(QStringLiteral("SELECT c.CustomerRef, c.CustomerName, COALESCE(c.Ptermid, 0), "
+                                       "(SELECT COUNT(*) FROM Addresses), (SELECT COUNT(*) FROM PaymentTerms), "
+                                       "(SELECT COUNT(*) FROM Invoices), (SELECT COUNT(*) FROM Payments) "
+                                       "FROM Customers c ORDER BY c.CustomerRef"),
+                        7);
+        };
+        const QList<QStringList> before = everything();
+        const QString customers = write(*dir, QStringLiteral("c.csv"),
+                                        "CustomerRef,CustomerName,Terms,Billing City\n"
+                                        "NEW1,New One,Net 60,Perth\nEXIST,Renamed,30 DAYS,Leeds\n");
+        QCOMPARE(importFile(settingsFor(Kind::Customers, customers)).added, qint64(1));
+        const QString invoices = write(*dir, QStringLiteral("i.csv"),
+                                       "Invoice No,Date,Cust Ref,Total,Paid\n800,2026-01-31,NEW1,100,40\n");
+        QCOMPARE(importFile(settingsFor(Kind::Invoices, invoices)).added, qint64(1));
+        QVERIFY(everything() != before);
+
+        const QList<CompanyHistory::Entry> changes = CompanyHistory::list(*CompanyDb, {}, 0, 5);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0).action, QStringLiteral("Imported open invoices from i.csv: 1 added, 0 updated"));
+        QCOMPARE(changes.at(1).action, QStringLiteral("Imported customers from c.csv: 1 added, 1 updated"));
+        // The customers cannot go while the invoice of one of them is there; then they can.
+        QVERIFY_THROWS_EXCEPTION(DbError, CompanyHistory::undo(*CompanyWorkspace, *CompanyDb, changes.at(1).id));
+        CompanyHistory::undo(*CompanyWorkspace, *CompanyDb, changes.at(0).id);
+        CompanyHistory::undo(*CompanyWorkspace, *CompanyDb, changes.at(1).id);
+        QCOMPARE(everything(), before);
     }
 
     // Numbers below the next invoice number leave it alone.

@@ -7,6 +7,7 @@
 #include "database/History.h"
 #include "database/Recordset.h"
 #include "database/Layout.h"
+#include "database/PasswordVerifier.h"
 #include "database/Schema.h"
 #include "database/Workspace.h"
 #include "database/company/CompanyDatabase.h"
@@ -264,7 +265,6 @@ private slots:
         QCOMPARE(tablesNow(), before);
         const CompanyHistory::Entry e = CompanyHistory::entry(*CompanyDb, undo);
         QCOMPARE(e.action, QStringLiteral("Undid: ") + done);
-        QCOMPARE(e.undoes, undoneSet);
         QCOMPARE(CompanyHistory::entry(*CompanyDb, undoneSet).undoneBy, undo);
         // Undone once, it is not undone again; the undo itself can be.
         QVERIFY_THROWS_EXCEPTION(DbError, CompanyHistory::undo(*CompanyWorkspace, *CompanyDb, undoneSet));
@@ -343,7 +343,7 @@ private slots:
         CompanyDatabase::closeAll();
         {
             auto ws = Workspace::CreateWorkspace(QStringLiteral("t"), QString(), QString());
-            auto db = ws->OpenDatabase(path, true, false, QString());
+            auto db = ws->OpenDatabase(path, true, false, QStringLiteral(";pwd=") + PasswordVerifier::defaultPassword());
             db->Execute(QStringLiteral("DROP TABLE TavrelChangeRows; DROP TABLE TavrelChangeSets"));
         }
         CompanyDatabase::install(CompanyDatabase::open(path));

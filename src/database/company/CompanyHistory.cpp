@@ -41,13 +41,12 @@ Entry entryOf(const Recordset& rs)
     e.user = rs.Field(2).toString();
     e.action = rs.Field(3).toString();
     e.kind = rs.Field(4).toString();
-    e.undoes = rs.Field(5).toLongLong();
-    e.undoneBy = rs.Field(6).toLongLong();
+    e.undoneBy = rs.Field(5).toLongLong();
     return e;
 }
 
 const QString kEntryColumns = QStringLiteral(
-    "SELECT s.ChangeSetId, s.ChangedAt, s.UserName, s.Action, s.RecordKind, s.Undoes, s.UndoneBy FROM TavrelChangeSets s");
+    "SELECT s.ChangeSetId, s.ChangedAt, s.UserName, s.Action, s.RecordKind, s.UndoneBy FROM TavrelChangeSets s");
 
 // Parents before the rows that point at them: put back in this order, taken away in the
 // other (an invoice before its lines and payments, a customer's addresses before it).
@@ -152,6 +151,41 @@ void requireRules(Database& db, const Net& row, const QHash<QString, QList<qint6
         if (taken(QStringLiteral("SELECT ProductId FROM Products WHERE ProductRef = ? AND ProductId <> ?"),
                   {v.value(QLatin1String("ProductRef")).toString(), row.key}))
             throw DbError(DbErr::DuplicateValue, QStringLiteral("You must enter a unique Product Reference"));
+    }
+}
+
+// After the rows are back, nothing may point at a record the undo took away: the rules a
+// delete keeps (a customer with invoices, a payment term or an address in use stays).
+void requireNothingLeftPointing(Database& db, const QList<Net>& net, const QString& action)
+{
+    struct Use
+    {
+        const char* table;
+        const char* sql;
+        const char* rule;
+    };
+    static const Use uses[] = {
+        {"Customers", "SELECT 1 FROM Invoices WHERE CustomerId = ?", "You can't delete customers who have invoices"},
+        {"PaymentTerms", "SELECT 1 FROM Customers WHERE Ptermid = ?",
+         "You can't delete Payment Terms which are associated with customers"},
+        {"Addresses",
+         "SELECT 1 FROM Customers WHERE BillingAddressId = ? OR ShippingAddressId = ? UNION ALL "
+         "SELECT 1 FROM [Company Details] WHERE AddressId = ?",
+         "A customer or the company details use this address"},
+    };
+    for (const Net& n : net) {
+        if (!n.existsAfter || n.existedBefore)
+            continue;
+        for (const Use& use : uses) {
+            if (n.table != QLatin1String(use.table))
+                continue;
+            const QString sql = QString::fromLatin1(use.sql);
+            const QVariantList keys(sql.count(QLatin1Char('?')), n.key);
+            auto rs = db.OpenRecordset(sql, dbOpenForwardOnly, dbReadOnly, keys);
+            if (!rs->Eof())
+                throw DbError(DbErr::RowChanged, QStringLiteral("Cannot undo \"%1\": %2 is in use now. %3.")
+                                                     .arg(action, recordName(n.table, n.after), QLatin1String(use.rule)));
+        }
     }
 }
 
@@ -374,8 +408,8 @@ qint64 undo(Workspace& ws, Database& db, qint64 id)
         });
         for (const Net* n : std::as_const(order))
             putBack(db, conn, *n);
+        requireNothingLeftPointing(db, net, undone.action);
 
-        db.Execute(QStringLiteral("UPDATE TavrelChangeSets SET Undoes = ? WHERE ChangeSetId = ?"), {id, set.id()});
         db.Execute(QStringLiteral("UPDATE TavrelChangeSets SET UndoneBy = ? WHERE ChangeSetId = ?"), {set.id(), id});
         return set.id();
     });

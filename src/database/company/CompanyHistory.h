@@ -19,7 +19,6 @@ struct Entry
     QString user;
     QString action;
     QString kind;
-    qint64 undoes = 0;     // the set this one undid
     qint64 undoneBy = 0;   // the set that undid this one
 };
 
