@@ -51,6 +51,8 @@ public slots:
     void mnuPayments_Click();
     void mnuReports_Click();
     void MnuDeleteInvoices_Click();
+    // The company's backups, one of which can be put in the company file's place.
+    void mnuRestoreBackup_Click();
     // Who has the company open now (several users of a company on a server).
     void mnuWhoIsWorking_Click();
     void mnuExit_Click();

@@ -8,6 +8,7 @@
 #include "database/PgEngine.h"
 #include "database/ServerMaintenance.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "platform/AppError.h"
 #include "platform/Formats.h"
 #include "platform/ProgramFolder.h"
@@ -106,6 +107,7 @@ Outcome Compact(const QString& path, qint64 oldSize)
         return compactOnServer(path);
     const QString base = GetBasename(path);
     const QString backupName = path + QStringLiteral("--");
+    CompanyBackups::takeBefore(path, QStringLiteral("compact"));
     try {
         Maintenance::CompactDatabase(path, backupName, PasswordVerifier::databasePassword());
     } catch (const AppError& e) {
@@ -133,6 +135,8 @@ Outcome Repair(const QString& path)
     }
     const QString base = GetBasename(path);
     Maintenance::RepairResult result;
+    // A damaged file gets none: the repair keeps it aside itself.
+    CompanyBackups::takeBefore(path, QStringLiteral("repair"));
     try {
         result = Maintenance::RepairDatabase(path, PasswordVerifier::databasePassword());
     } catch (const AppError& e) {

@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(list.at(0).lastInvoice.toLongLong(), scalar(*db, QStringLiteral("SELECT MAX(InvoiceNumber) FROM Invoices")));
         QVERIFY(told.isEmpty());
         // The company stays open and writable as it was.
-        db->Execute(QStringLiteral("UPDATE [Company Details] SET InvoiceTitle = InvoiceTitle"));
+        db->Execute(QStringLiteral("UPDATE [Company Details] SET CompanyNumber = CompanyNumber"));
     }
 
     // Two companies in files of the same name never share a folder; one file named two ways does.
@@ -127,7 +127,7 @@ private slots:
             auto db = open(ws, path);
             CompanyBackups::takeAtOpen(*db);
             if (change)
-                db->Execute(QStringLiteral("UPDATE [Company Details] SET InvoiceTitle = ?"), {QStringLiteral("Changed")});
+                db->Execute(QStringLiteral("UPDATE [Company Details] SET CompanyNumber = ?"), {QStringLiteral("Changed")});
             CompanyBackups::takeAtClose(*db);
             db->Close();
         };
@@ -147,7 +147,7 @@ private slots:
         std::shared_ptr<Workspace> ws;
         auto db = open(ws, path);
         CompanyBackups::takeAtOpen(*db);
-        db->Execute(QStringLiteral("UPDATE [Company Details] SET InvoiceTitle = ?"), {QStringLiteral("Changed")});
+        db->Execute(QStringLiteral("UPDATE [Company Details] SET CompanyNumber = ?"), {QStringLiteral("Changed")});
         CompanyBackups::takeBefore(*db, QStringLiteral("purge"));
         CompanyBackups::takeAtClose(*db);
         QCOMPARE(reasons(path).last(), QStringLiteral("purge"));
@@ -191,7 +191,7 @@ private slots:
         auto db = open(ws, path);
         CompanyBackups::takeAtOpen(*db);
         CompanyBackups::takeBefore(*db, QStringLiteral("purge"));
-        db->Execute(QStringLiteral("UPDATE [Company Details] SET InvoiceTitle = ?"), {QStringLiteral("Changed")});
+        db->Execute(QStringLiteral("UPDATE [Company Details] SET CompanyNumber = ?"), {QStringLiteral("Changed")});
         CompanyBackups::takeAtClose(*db);
         db->Close();
         CompanyBackups::takeBefore(path, QStringLiteral("compact"));
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(told.at(0).contains(QStringLiteral("Your work goes on")));
         // The change was made all the same.
         db = open(ws, path);
-        QCOMPARE(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM [Company Details] WHERE InvoiceTitle = 'Changed'")), 1);
+        QCOMPARE(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM [Company Details] WHERE CompanyNumber = 'Changed'")), 1);
     }
 
     // The backup put back: the file holds the backup's rows again, with its own rights, and

@@ -27,8 +27,23 @@ const QString kStamp = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
 const QString kPart = QStringLiteral(".part");
 const QString kOpened = QStringLiteral("opened");
 const QString kClosed = QStringLiteral("closed");
-// The error number of a copy that failed its check (the engine's number for damage).
-constexpr long kFailedCheck = 11;
+// The error number of a backup that failed for the company file's own fault (damaged, not a
+// company file, held by another program): the work that follows meets the same fault and
+// tells it in its own words, so the backup says nothing of it.
+constexpr long kSourceFault = 11;
+
+bool sourceFault(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool g_automatic = false;
 bool g_told = false;
@@ -150,7 +165,7 @@ void copyInto(sqlite3* source, const QString& part)
     sqlite3_close(dest);
     if (rc != SQLITE_OK) {
         QFile::remove(part);
-        throw AppError(75, why);
+        throw AppError(sourceFault(rc) ? kSourceFault : 75, why);
     }
 }
 
@@ -202,7 +217,7 @@ void settle(const QString& part, const QString& target, const QDateTime& now)
     const QString problem = problemsOf(part);
     if (!problem.isEmpty()) {
         QFile::remove(part);
-        throw AppError(kFailedCheck, QStringLiteral("the copy did not pass the integrity check (%1)").arg(problem));
+        throw AppError(kSourceFault, QStringLiteral("the copy did not pass the integrity check (%1)").arg(problem));
     }
     if (!syncPath(part, false)) {
         QFile::remove(part);
@@ -218,14 +233,16 @@ void settle(const QString& part, const QString& target, const QDateTime& now)
     prune(folder, now);
 }
 
-// A name no backup of the folder has, nor one still being checked.
+// A name no backup of the folder has, nor one still being checked: backups taken in one
+// second are numbered, whatever their reasons, so they sort in the order taken.
 QString freshTarget(const QString& folder, const QDateTime& when, const QString& reason)
 {
     const QDir dir(folder);
     for (int n = 1;; ++n) {
-        const QString path = dir.filePath(CompanyBackups::fileName(when, n, reason));
-        if (!QFileInfo::exists(path) && !QFileInfo::exists(path + kPart))
-            return path;
+        const QString name = CompanyBackups::fileName(when, n, reason);
+        const QString stamp = name.left(name.lastIndexOf(QLatin1Char('_')) + 1);
+        if (dir.entryList({stamp + QStringLiteral("*.tvl"), stamp + QStringLiteral("*.tvl.part")}, QDir::Files).isEmpty())
+            return dir.filePath(name);
     }
 }
 
@@ -250,6 +267,8 @@ QString take(sqlite3* source, const QString& company, const QString& reason, boo
         try {
             settle(part, target, when);
         } catch (const AppError& e) {
+            if (e.number() == kSourceFault)
+                return;
             recordFailure(failureText(company, e.description()));
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] { deliver(); }, Qt::QueuedConnection);
@@ -265,7 +284,8 @@ void takeTelling(sqlite3* source, const QString& company, const QString& reason)
     try {
         take(source, company, reason, false);
     } catch (const AppError& e) {
-        recordFailure(failureText(company, e.description()));
+        if (e.number() != kSourceFault)
+            recordFailure(failureText(company, e.description()));
         deliver();
     }
 }
@@ -293,27 +313,23 @@ void takeBefore(Database& db, const QString& reason)
         takeTelling(db.handle(), db.path(), slug(reason));
 }
 
-void takeBefore(const QString& path, const QString& reason, Damaged damaged)
+void takeBefore(const QString& path, const QString& reason)
 {
     if (PgConnection::isServerName(path))
         return;
+    // A file that cannot be opened is the work's to tell of, as it cannot open it either.
     sqlite3* source = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        recordFailure(failureText(path, QString::fromUtf8(source ? sqlite3_errmsg(source) : sqlite3_errstr(rc))));
-        sqlite3_close(source);
-        deliver();
-        return;
-    }
-    try {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         // Checked at once: the work on the file starts as soon as this returns.
-        take(source, QFileInfo(path).absoluteFilePath(), slug(reason), true);
-    } catch (const AppError& e) {
-        if (damaged == Damaged::Told || e.number() != kFailedCheck)
-            recordFailure(failureText(path, e.description()));
-        deliver();
+        try {
+            take(source, QFileInfo(path).absoluteFilePath(), slug(reason), true);
+        } catch (const AppError& e) {
+            if (e.number() != kSourceFault)
+                recordFailure(failureText(path, e.description()));
+            deliver();
+        }
+        g_changesAtBackup.remove(source);
     }
-    g_changesAtBackup.remove(source);
     sqlite3_close(source);
 }
 

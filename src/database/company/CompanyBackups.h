@@ -13,17 +13,16 @@ class Database;
 //
 // Taking one only copies the file while the caller waits; the check runs on a thread of its
 // own. A backup that cannot be written never stops the work: the first failure of a run is
-// told through the teller, later ones are not.
+// told through the teller, later ones are not. A company file that is itself at fault
+// (damaged, not a company file, held by another program) gets no backup and no word of it
+// here: the work it was taken for meets that fault and tells it.
 namespace CompanyBackups {
 
 // Before work that changes much of the company at once. `reason` says which ("purge",
 // "repair", "compact", "import", "copy to server") and becomes part of the backup's name.
 void takeBefore(Database& db, const QString& reason);
-// The same for a company file that no program holds open, named by its path. With Quiet a
-// copy that fails its check because the file itself is damaged is not told of (the repair
-// keeps the damaged file aside itself).
-enum class Damaged { Told, Quiet };
-void takeBefore(const QString& path, const QString& reason, Damaged damaged = Damaged::Told);
+// The same for a company file that no program holds open, named by its path.
+void takeBefore(const QString& path, const QString& reason);
 
 // After the company was opened: a backup unless one was taken at an open today. From here on
 // this connection's changes are counted for takeAtClose.
