@@ -1,7 +1,7 @@
 // The automatic backup of a company file on the large company database made by
-// gen_large_db: the backup as the user waits for it (SQLite's online backup of the open,
-// locked file into the backups folder) next to a plain copy of the same file, and the
-// integrity check each backup gets afterwards on a thread of its own.
+// gen_large_db: the backup as the user waits for it (the open, locked file copied into the
+// backups folder) next to a plain copy of the same file and to SQLite's online backup of it,
+// and the backup with the integrity check it gets afterwards on a thread of its own.
 // The database is found through TAVREL_LARGE_DB (default build/large.tvl); it is never
 // changed: the runs work on a copy of it in a temporary folder beside it.
 //
@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -84,6 +85,38 @@ void Backup(benchmark::State& state)
     emptyBackups();
 }
 
+// SQLite's online backup of the same open file alone, as the backup makes it when the file
+// cannot be copied as it lies (a transaction open, a write-ahead log).
+void SqliteOnlineBackup(benchmark::State& state)
+{
+    const QString target = g_dir->filePath(QStringLiteral("online-backup.tvl"));
+    try {
+        std::shared_ptr<Workspace> ws;
+        auto db = openCompany(ws);
+        for (auto _ : state) {
+            QFile::remove(target);
+            QElapsedTimer t;
+            t.start();
+            sqlite3* dest = nullptr;
+            sqlite3_open_v2(QFile::encodeName(target).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+            sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db->handle(), "main");
+            const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+            sqlite3_backup_finish(backup);
+            sqlite3_close(dest);
+            if (rc != SQLITE_DONE) {
+                state.SkipWithError("online backup failed");
+                return;
+            }
+            state.SetIterationTime(seconds(t));
+        }
+        db->Close();
+    } catch (const AppError& e) {
+        state.SkipWithError(e.what());
+    }
+    QFile::remove(target);
+}
+
 // The same backup with its integrity check and its flush to the disk, as a restore waits
 // for the backup of the current file.
 void BackupChecked(benchmark::State& state)
@@ -131,8 +164,9 @@ int main(int argc, char** argv)
                 QFileInfo(large).size());
 
     benchmark::RegisterBenchmark("Backup/FileCopy", FileCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Backup/OnlineBackup", Backup)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Backup/OnlineBackupChecked", BackupChecked)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Backup/TakeBefore", Backup)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Backup/SqliteOnlineBackup", SqliteOnlineBackup)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Backup/TakeNowChecked", BackupChecked)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_dir.reset();

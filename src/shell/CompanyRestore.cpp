@@ -119,8 +119,8 @@ Offer offerNewestBackup(const QString& path, const QString& lead)
         return o;
     o.offered = true;
     const QFileInfo info(path);
-    const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral(".damaged-")
-                                              + CompanyBackups::now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".tvl"));
+    // Named as the other routes keep a damaged file aside.
+    const QString aside = path + QStringLiteral(".damaged-") + CompanyBackups::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString prompt = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
     prompt += QStringLiteral("A good backup of %1 was taken %2 (%3): %4.\n\nDo you want to put it in the place of the "
                              "damaged file? The damaged file is kept as %5.")

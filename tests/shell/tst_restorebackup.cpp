@@ -214,7 +214,7 @@ private slots:
             return;
         }
         QVERIFY(msgs->shown.at(0).prompt.startsWith(QStringLiteral("It is damaged.\n\nA good backup of company.tvl was taken 3/2/26 09:15:30 (before import)")));
-        const QString aside = dir->filePath(QStringLiteral("company.damaged-20260302-091630.tvl"));
+        const QString aside = dir->filePath(QStringLiteral("company.tvl.damaged-20260302-091630"));
         if (!offer.restored) {
             QVERIFY(!QFileInfo::exists(aside));
             return;

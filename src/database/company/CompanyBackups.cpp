@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -137,10 +140,72 @@ bool syncPath(const QString& path, bool folder)
     return ok;
 }
 
-// The online backup of `source` into the new file `part`, made the owner's alone before the
-// engine writes a page of it. Throws AppError; `part` is then removed.
+QString pragmaText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QString text;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return text;
+}
+
+// A file this program holds alone (exclusive locking) with a rollback journal is, between
+// transactions, whole on the disk as it stands: then it is copied as it lies, at the speed
+// of a file copy, read through the connection's own file handle (a descriptor of our own
+// would drop the connection's locks when closed). False, with nothing written, when it is
+// not so: a transaction open, a write-ahead log, a file opened by name with no lock kept.
+// Throws AppError when the copy cannot be written.
+bool copyAsItLies(sqlite3* source, const QString& part)
+{
+    if (sqlite3_txn_state(source, "main") != SQLITE_TXN_NONE || pragmaText(source, "PRAGMA main.journal_mode") == QLatin1String("wal")
+        || pragmaText(source, "PRAGMA main.locking_mode") != QLatin1String("exclusive"))
+        return false;
+    // A read in exclusive locking mode keeps the file's shared lock: no one else writes it.
+    if (pragmaText(source, "SELECT 'ok' FROM sqlite_schema LIMIT 1") != QLatin1String("ok"))
+        return false;
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw AppError(75, QStringLiteral("%1 cannot be made").arg(QDir::toNativeSeparators(part)));
+    constexpr int kChunk = 4 << 20;
+    std::vector<char> buffer(kChunk);
+    QString why;
+    for (sqlite3_int64 at = 0; at < size && why.isEmpty();) {
+        const int n = int(std::min<sqlite3_int64>(kChunk, size - at));
+        const int rc = file->pMethods->xRead(file, buffer.data(), n, at);
+        if (rc != SQLITE_OK) {
+            why = QString::fromUtf8(sqlite3_errstr(rc));
+            break;
+        }
+        for (int done = 0; done < n && why.isEmpty();) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(n - done));
+            if (w <= 0)
+                why = QString::fromLocal8Bit(strerror(errno));
+            done += w > 0 ? int(w) : 0;
+        }
+        at += n;
+    }
+    if (::close(fd) != 0 && why.isEmpty())
+        why = QString::fromLocal8Bit(strerror(errno));
+    if (!why.isEmpty()) {
+        QFile::remove(part);
+        throw AppError(75, why);
+    }
+    return true;
+}
+
+// The copy of `source` into the new file `part`, made the owner's alone before a page of it
+// is written: as it lies when copyAsItLies can, else by SQLite's online backup. Throws
+// AppError; `part` is then removed.
 void copyInto(sqlite3* source, const QString& part)
 {
+    if (copyAsItLies(source, part))
+        return;
     QFile::remove(part);
     {
         QFile f(part);

@@ -18,8 +18,9 @@ class Database;
 // here: the work it was taken for meets that fault and tells it.
 namespace CompanyBackups {
 
-// Before work that changes much of the company at once. `reason` says which ("purge",
-// "repair", "compact", "import", "copy to server") and becomes part of the backup's name.
+// Before work that changes much of the company at once, outside any transaction (what is
+// copied is what is committed). `reason` says which ("purge", "repair", "compact", "import",
+// "copy to server") and becomes part of the backup's name.
 void takeBefore(Database& db, const QString& reason);
 // The same for a company file that no program holds open, named by its path.
 void takeBefore(const QString& path, const QString& reason);
