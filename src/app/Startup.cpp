@@ -2,7 +2,9 @@
 #include "Registration.h"
 #include "StartOptions.h"
 #include "database/PgEngine.h"
+#include "database/company/CompanyBackups.h"
 #include "database/company/CompanyDatabase.h"
+#include "shell/CompanyRestore.h"
 #include "shell/Errors.h"
 #include "shell/Startup.h"
 #include "frmAbout.h"
@@ -64,6 +66,10 @@ std::unique_ptr<frmMain> MainWindowStart(const QStringList& arguments)
     std::unique_ptr<frmMain> main;
     try {
         Registration::install();
+        // Company files are backed up as they are opened and closed; a backup that cannot
+        // be written is told through the message service.
+        CompanyBackups::setAutomatic(true);
+        CompanyRestore::tellFailures();
         const QString commandLine = commandLineOf(arguments, QDir::currentPath());
         QDir::setCurrent(QCoreApplication::applicationDirPath());
 
@@ -148,6 +154,11 @@ int Main(int argc, char* argv[])
         });
     }
     QApplication::setQuitOnLastWindowClosed(true);
-    return app.exec();
+    const int status = app.exec();
+    // The company is closed here, so one changed today is backed up and the backup checked
+    // before the program ends.
+    CompanyDatabase::closeAll();
+    CompanyBackups::waitUntilChecked();
+    return status;
 }
 }

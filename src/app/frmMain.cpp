@@ -5,6 +5,8 @@
 #include "shell/System.h"
 #include "frmAbout.h"
 #include "shell/CompanyLeftovers.h"
+#include "shell/CompanyRestore.h"
+#include "shell/FrmRestoreBackup.h"
 #include "shell/CompanyWindows.h"
 #include "shell/DamagedCompany.h"
 #include "shell/FormParts.h"
@@ -81,6 +83,8 @@ frmMain::frmMain(const QString& commandLine, QWidget* parent)
     PicLogo->setAccessibleName(QStringLiteral("Company logo"));
 
     buildMenus();
+    // A restored company file opens as any other, with its recent list and status bar.
+    CompanyRestore::setReopener([this](const QString& path) { return OpenCompanyDatabase(path, false); });
     // Another user's change of the company details shows in the caption at once.
     connect(&CompanyChanges::instance(), &CompanyChanges::changed, this, [this](const QString& table) {
         if (table != QLatin1String("Company Details") || !CompanyDb)
@@ -147,6 +151,8 @@ void frmMain::buildMenus()
     separator(m_fileMenu, "sep6");
     add(m_fileMenu, "MnuDeleteInvoices", QStringLiteral("Delete Paid Invoices"), QKeySequence(),
         &frmMain::MnuDeleteInvoices_Click);
+    add(m_fileMenu, "mnuRestoreBackup", QStringLiteral("Restore from &Backup..."), QKeySequence(),
+        &frmMain::mnuRestoreBackup_Click);
     add(m_fileMenu, "mnuWhoIsWorking", QStringLiteral("&Who is Working"), QKeySequence(), &frmMain::mnuWhoIsWorking_Click);
     add(m_fileMenu, "mnuHistory", QStringLiteral("&History"), QKeySequence(QStringLiteral("Ctrl+H")),
         &frmMain::mnuHistory_Click);
@@ -242,7 +248,8 @@ void frmMain::MenusEnable(bool enabled)
         static const char* const items[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                             "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                             "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                            "mnuImport", "MnuDeleteInvoices", "mnuWhoIsWorking", "mnuHistory"};
+                                            "mnuImport", "MnuDeleteInvoices", "mnuRestoreBackup", "mnuWhoIsWorking",
+                                            "mnuHistory"};
         for (const char* name : items) {
             if (QAction* a = menuAction(name))
                 a->setEnabled(enabled);
@@ -362,6 +369,20 @@ bool frmMain::OpenCompanyDatabase(const QString& named, bool silent)
                 return false;
             }
         } catch (const DbError& e) {
+            if (!onServer && DbErr::showsDamage(e.number())) {
+                // The newest good backup, when there is one, is offered in the damaged file's place.
+                const CompanyRestore::Offer offer = CompanyRestore::offerNewestBackup(DBPath, e.description());
+                if (offer.restored) {
+                    if (!OpenCompanyDatabase(DBPath, silent))
+                        return false;
+                    UserInfo(offer.told);
+                    return true;
+                }
+                if (offer.offered) {
+                    noDatabaseUnlessOpen();
+                    return false;
+                }
+            }
             if (!CompanyLeftovers::backupMayHelp(leftovers, e))
                 throw;
             const QString aside = CompanyLeftovers::offerRestore(leftovers, DBPath, e);
@@ -672,6 +693,16 @@ void frmMain::MnuDeleteInvoices_Click()
         ErrorReport(QString(), QString(), 0, QStringLiteral("MAI006"));
     }
 }
+void frmMain::mnuRestoreBackup_Click()
+{
+    try {
+        FrmRestoreBackup window(CompanyDatabase::openDb().path(), this);
+        window.exec();
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("MAI021"));
+    }
+}
+
 void frmMain::mnuWhoIsWorking_Click()
 {
     try {

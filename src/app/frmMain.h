@@ -52,6 +52,8 @@ public slots:
     void mnuReports_Click();
     void mnuImport_Click();
     void MnuDeleteInvoices_Click();
+    // The company's backups, one of which can be put in the company file's place.
+    void mnuRestoreBackup_Click();
     // Who has the company open now (several users of a company on a server).
     void mnuWhoIsWorking_Click();
     void mnuHistory_Click();

@@ -3,6 +3,7 @@
 #include "Address.h"
 #include "CompanyDetails.h"
 #include "FrmAddress.h"
+#include "database/company/CompanyBackups.h"
 #include "platform/DialogService.h"
 #include "platform/Formats.h"
 #include "platform/HelpService.h"
@@ -15,6 +16,8 @@
 #include "shell/ValidationRoutines.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -253,11 +256,39 @@ FrmOptions::FrmOptions(QWidget* parent) : QDialog(parent)
         h->addWidget(fonts, 1);
     }
 
+    // Backups (the user's, kept in the program's settings, not in the company)
+    auto* backups = new QWidget;
+    {
+        TxtBackupFolder = edit(backups, "TxtBackupFolder", 255, true);
+        TxtBackupFolder->setMinimumWidth(wideField);
+        auto* CmdBackupFolder = button(backups, "CmdBackupFolder", QStringLiteral("Bro&wse"));
+        auto* form = new QFormLayout;
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        auto* folderRow = new QHBoxLayout;
+        folderRow->addWidget(TxtBackupFolder, 1);
+        folderRow->addWidget(CmdBackupFolder);
+        form->addRow(buddyLabel(QStringLiteral("Backup Folder:"), TxtBackupFolder, backups), folderRow);
+        auto* note = new QLabel(QStringLiteral("Tavrel backs up a company file when it is opened (once a day), when it is "
+                                               "closed after changes and before large changes. Leave the box empty to "
+                                               "keep the backups in %1, or choose a folder on another disk or a synced "
+                                               "folder.")
+                                    .arg(QDir::toNativeSeparators(CompanyBackups::defaultRoot())),
+                                backups);
+        note->setObjectName(QStringLiteral("LblBackupNote"));
+        note->setWordWrap(true);
+        auto* v = new QVBoxLayout(backups);
+        v->addLayout(form);
+        v->addWidget(note);
+        v->addStretch();
+        connect(CmdBackupFolder, &QPushButton::clicked, this, &FrmOptions::CmdBackupFolder_Click);
+    }
+
     m_tabs->addTab(company, QStringLiteral("Co&mpany Details"));
     m_tabs->addTab(invoices, QStringLiteral("&Invoices"));
     m_tabs->addTab(statements, QStringLiteral("&Statements"));
     m_tabs->addTab(tax, QStringLiteral("&Tax"));
     m_tabs->addTab(reports, QStringLiteral("&Reports"));
+    m_tabs->addTab(backups, QStringLiteral("&Backups"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -291,6 +322,7 @@ void FrmOptions::load()
         TxtNextInvoiceNumber->setText(Formats::plain(c.NextInvoiceNumber));
         TxtTaxRate->setText(Formats::plain(c.SalesTaxRate));
         TxtTaxName->setText(c.TaxHeading);
+        TxtBackupFolder->setText(QDir::toNativeSeparators(CompanyBackups::chosenRoot()));
         TxtInvoiceMsgLine[0]->setText(c.InvoiceMsgLine1);
         TxtInvoiceMsgLine[1]->setText(c.InvoiceMsgLine2);
         TxtInvoiceMsgLine[2]->setText(c.InvoiceMsgLine3);
@@ -424,6 +456,38 @@ void FrmOptions::CmdLogo_Click()
     }
 }
 
+void FrmOptions::CmdBackupFolder_Click()
+{
+    try {
+        FileDialogRequest r;
+        r.title = QStringLiteral("Backup Folder");
+        r.folder = TxtBackupFolder->text().trimmed().isEmpty() ? CompanyBackups::rootFolder() : TxtBackupFolder->text().trimmed();
+        const QString chosen = dialogService().chooseFolder(this, r);
+        if (!chosen.isEmpty()) {
+            TxtBackupFolder->setText(QDir::toNativeSeparators(chosen));
+            m_changed = true;
+        }
+    } catch (...) {
+        ErrorReport(QString(), QString(), 0, QStringLiteral("OPT020"));
+    }
+}
+
+bool FrmOptions::BackupFolderValidate()
+{
+    const QString folder = QDir::fromNativeSeparators(TxtBackupFolder->text().trimmed());
+    if (folder.isEmpty())
+        return true;
+    const QFileInfo info(folder);
+    if (info.isAbsolute() && info.isDir() && info.isWritable())
+        return true;
+    UserInfo(QStringLiteral("Backups cannot be written to %1. Choose a folder that exists and can be written, or "
+                            "leave the box empty to keep them in %2.")
+                 .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(CompanyBackups::defaultRoot())));
+    m_tabs->setCurrentWidget(TxtBackupFolder->parentWidget());
+    TxtBackupFolder->setFocus();
+    return false;
+}
+
 void FrmOptions::CmdSetDefault_Click()
 {
     try {
@@ -471,6 +535,8 @@ bool FrmOptions::CompanyDetailsCommit()
             TxtNextInvoiceNumber->setFocus();
             return false;
         }
+        if (!BackupFolderValidate())
+            return false;
         CompanyDetailsRecord& c = CompanyDetails;
         // Kept to put back when the save is refused: memory stays as the company stands.
         const CompanyDetailsRecord before = c;
@@ -503,6 +569,7 @@ bool FrmOptions::CompanyDetailsCommit()
         PrintSettings.FixedFont = m_fixedFont;
         PrintSettings.NormalFont = m_normalFont;
         SaveUserSettings();
+        CompanyBackups::setChosenRoot(QDir::fromNativeSeparators(TxtBackupFolder->text().trimmed()));
         m_changed = false;
         accept();
         return true;

@@ -35,6 +35,9 @@ private:
     bool ValidateTaxRate();
     void CmdBilladdress_Click();
     void CmdLogo_Click();
+    void CmdBackupFolder_Click();
+    // False (told, the box focused) when a backup folder is given that cannot be written.
+    bool BackupFolderValidate();
     void CmdSetDefault_Click();
     void CmdFont_Click(bool fixed);
     void CmdHelp_Click();
@@ -49,6 +52,7 @@ private:
     QLineEdit *TxtTaxName, *TxtTaxRate;
     QLineEdit *TxtTopMargin, *TxtBottomMargin, *TxtLeftMargin, *TxtRightMargin;
     QCheckBox *ChkPrintLogo, *ChkPrintBoxes;
+    QLineEdit* TxtBackupFolder;
     QFont m_fixedFont, m_normalFont;   // the window's choices until OK
     bool m_changed = false;
     bool m_loading = false;

@@ -26,6 +26,11 @@ public:
     {
         return run(owner, request, true);
     }
+    QString chooseFolder(QWidget* owner, const FileDialogRequest& request) override
+    {
+        return QFileDialog::getExistingDirectory(owner ? owner : QApplication::activeWindow(), request.title,
+                                                 request.folder);
+    }
     bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) override
     {
         QDialog dialog(owner ? owner : QApplication::activeWindow());
@@ -209,6 +214,11 @@ QString ScriptedDialogs::openFile(QWidget*, const FileDialogRequest& request)
 }
 
 QString ScriptedDialogs::saveFile(QWidget*, const FileDialogRequest& request)
+{
+    return nextAnswer(*this, request);
+}
+
+QString ScriptedDialogs::chooseFolder(QWidget*, const FileDialogRequest& request)
 {
     return nextAnswer(*this, request);
 }

@@ -32,6 +32,8 @@ public:
     // Returns the chosen path, or an empty string when the user cancelled.
     virtual QString openFile(QWidget* owner, const FileDialogRequest& request) = 0;
     virtual QString saveFile(QWidget* owner, const FileDialogRequest& request) = 0;
+    // A folder (request.title and request.folder are used); empty when cancelled.
+    virtual QString chooseFolder(QWidget* owner, const FileDialogRequest& request) = 0;
     // True with the password typed, false when the user cancelled.
     virtual bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) = 0;
 };
@@ -48,6 +50,7 @@ public:
     ~ScriptedDialogs() override;   // restores the real dialogs
     QString openFile(QWidget* owner, const FileDialogRequest& request) override;
     QString saveFile(QWidget* owner, const FileDialogRequest& request) override;
+    QString chooseFolder(QWidget* owner, const FileDialogRequest& request) override;
     bool askPassword(QWidget* owner, const PasswordRequest& request, QString* password) override;
     QQueue<QString> answers;
     QList<FileDialogRequest> requests;

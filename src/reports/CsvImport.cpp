@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/RowScan.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "database/company/CompanyDatabase.h"
 #include "invoicing/InvoiceCalculation.h"
 #include "masterdata/CompanyDetails.h"
@@ -814,6 +815,8 @@ Outcome write(Database& db, Workspace& ws, const Settings& settings, const Progr
     Settings s = settings;
     if (!prepared(s, out))
         return out;
+    // A copy of the company as it was, before a change this large.
+    CompanyBackups::takeBefore(db, QStringLiteral("import"));
     try {
         ws.BeginTrans();
         try {

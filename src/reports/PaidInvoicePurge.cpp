@@ -9,6 +9,7 @@
 #include "database/Recordset.h"
 #include "database/Value.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "database/company/CompanyDatabase.h"
 #include "database/company/DatabaseBackup.h"
 #include "platform/AppError.h"
@@ -294,6 +295,9 @@ void Purge(const QString& dateFrom, const QString& dateTo, const QString& backup
     }
     {
         FormParts::WaitCursor wait;
+        // Besides the copy the user was told of, one among the company's backups, which
+        // File > Restore from Backup lists.
+        CompanyBackups::takeBefore(db, QStringLiteral("purge"));
         deleteInvoices(*CompanyWorkspace, db, rows);
     }
     if (InvoicesView)

@@ -1,8 +1,11 @@
 #include "DamagedCompany.h"
+#include "CompanyRestore.h"
+#include "Errors.h"
 #include "CompanyWindows.h"
 #include "MainWindowBase.h"
 #include "Startup.h"
 #include "database/OpenCheck.h"
+#include "database/PgEngine.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/AppInfo.h"
 #include "platform/MessageService.h"
@@ -26,10 +29,17 @@ bool active()
 void closeCompany()
 {
     MainWindowBase* main = mainWindow();
+    const QString path = CompanyDb ? CompanyDb->path() : QString();
     CompanyWindows::closeAll(main);
     CompanyDatabase::closeAll();
     if (main)
         main->CompanyClosed();
+    // The user was told of the damage; a good backup, when there is one, is offered now.
+    if (path.isEmpty() || PgConnection::isServerName(path))
+        return;
+    const CompanyRestore::Offer offer = CompanyRestore::offerNewestBackup(path, QString());
+    if (offer.restored && CompanyRestore::reopen(path))
+        UserInfo(offer.told);
 }
 }
 

@@ -4,6 +4,7 @@
 #include "database/Database.h"
 #include "database/Maintenance.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "database/PasswordVerifier.h"
 #include "database/PgEngine.h"
 #include "platform/AppError.h"
@@ -60,6 +61,10 @@ QString companyName(const QString& name)
 
 int copy(const QString& source, const QString& target, QTextStream& out, QTextStream& err)
 {
+    // A company file copied to a server is backed up first; a server company is backed up by
+    // the server, and a copy from it goes to a new file.
+    if (!PgConnection::isServerName(source) && PgConnection::isServerName(target))
+        CompanyBackups::takeBefore(companyName(source), QStringLiteral("copy to server"));
     try {
         // Large companies take a while: each table's progress goes to the error stream, so
         // the output stays the result alone.

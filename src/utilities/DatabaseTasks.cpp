@@ -9,6 +9,7 @@
 #include "database/PgEngine.h"
 #include "database/ServerMaintenance.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "platform/AppError.h"
 #include "platform/Formats.h"
 #include "platform/ProgramFolder.h"
@@ -107,6 +108,7 @@ Outcome Compact(const QString& path, qint64 oldSize)
         return compactOnServer(path);
     const QString base = GetBasename(path);
     const QString backupName = path + QStringLiteral("--");
+    CompanyBackups::takeBefore(path, QStringLiteral("compact"));
     try {
         Maintenance::CompactDatabase(path, backupName, PasswordVerifier::databasePassword());
     } catch (const AppError& e) {
@@ -134,6 +136,8 @@ Outcome Repair(const QString& path)
     }
     const QString base = GetBasename(path);
     Maintenance::RepairResult result;
+    // A damaged file gets none: the repair keeps it aside itself.
+    CompanyBackups::takeBefore(path, QStringLiteral("repair"));
     try {
         result = Maintenance::RepairDatabase(path, PasswordVerifier::databasePassword());
     } catch (const AppError& e) {
@@ -166,6 +170,9 @@ Outcome PruneHistory(const QString& path, const QDate& day)
     Outcome outcome;
     try {
         auto workspace = Workspace::CreateWorkspace(QStringLiteral("wrkJet"), QStringLiteral("admin"), QString());
+        // A copy of the company as it was, before its history is cut short.
+        if (!PgConnection::isServerName(path))
+            CompanyBackups::takeBefore(path, QStringLiteral("prune-history"));
         std::shared_ptr<Database> db;
         try {
             db = PgConnection::isServerName(path)

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 #include "FrmBrimlet.h"
+#include "Errors.h"
+#include "database/company/CompanyBackups.h"
 #include "platform/AppInfo.h"
 #include <QApplication>
 #include <QFileInfo>
@@ -32,6 +34,7 @@ int main(int argc, char* argv[])
         nameProgram();
         QTextStream out(stdout);
         QTextStream err(stderr);
+        CompanyBackups::setTeller([&err](const QString& message) { err << message << Qt::endl; });
         return CommandLine::run(request, out, err);
     }
 
@@ -40,6 +43,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/brimlet.svg")));
     QApplication::setDesktopFileName(QStringLiteral("brimlet"));
 
+    CompanyBackups::setTeller([](const QString& message) { Brimlet::ErrorReport(message); });
     FrmBrimlet window;
     // A file given on the command line (the desktop entry passes one) is selected at once.
     if (FrmBrimlet::FileExists(request.file))

@@ -7,6 +7,7 @@
 #include "database/Database.h"
 #include "database/OpenCheck.h"
 #include "database/Workspace.h"
+#include "database/company/CompanyBackups.h"
 #include "database/company/CompanyDatabase.h"
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmPick.h"
@@ -363,6 +364,60 @@ private slots:
         QVERIFY(!QFileInfo::exists(backup));
         QCOMPARE(msgs->shown.size(), 2);
         QVERIFY2(msgs->last().prompt.contains(asides.first()), qPrintable(msgs->last().prompt));
+    }
+
+    // A damaged company file with a backup among the company's backups: the newest good one
+    // is offered with the refusal; Yes puts it in place (the damaged file kept aside) and
+    // opens it, No leaves the file as it was and nothing open.
+    void damagedOfferedItsBackup_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(Msg::Yes);
+        QTest::newRow("no") << int(Msg::No);
+    }
+
+    void damagedOfferedItsBackup()
+    {
+        QFETCH(int, answer);
+        const QString path = makeCompany(*dir, QStringLiteral("co.tvl"), QStringLiteral("Before"));
+        {
+            auto ws = Workspace::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+            auto db = ws->OpenDatabase(path, true, false, QStringLiteral(";pwd=419TQW"));
+            CompanyBackups::takeNow(*db, QStringLiteral("closed"));
+            db->Execute(QStringLiteral("UPDATE [Company Details] SET CompanyName = ?"), {QStringLiteral("Now")});
+        }
+        const int page = raw(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Customers'")).toInt();
+        const int pageSize = raw(path, QStringLiteral("PRAGMA page_size")).toInt();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            f.write(QByteArray(64, char(0xA5)));
+        }
+        const QByteArray damaged = fileHash(path);
+        msgs->answer(answer);
+
+        frmMain w(path);
+
+        QVERIFY(!msgs->shown.isEmpty());
+        const MessageRequest offer = msgs->shown.first();
+        QCOMPARE(offer.buttons, Msg::Buttons::YesNo);
+        QVERIFY2(offer.prompt.contains(QLatin1String("'co.tvl' is damaged")) && offer.prompt.contains(QLatin1String("A good backup of co.tvl was taken")),
+                 qPrintable(offer.prompt));
+        const QStringList asides = QDir(dir->path()).entryList({QStringLiteral("co.tvl.damaged-*")});
+        if (answer == Msg::No) {
+            QCOMPARE(msgs->shown.size(), 1);
+            QVERIFY(!CompanyDb);
+            QCOMPARE(fileHash(path), damaged);
+            QVERIFY(asides.isEmpty());
+        } else {
+            QCOMPARE(CompanyDetails.CompanyName, QStringLiteral("Before"));
+            QCOMPARE(asides.size(), 1);
+            QCOMPARE(fileHash(dir->filePath(asides.first())), damaged);
+            QCOMPARE(msgs->shown.size(), 2);
+            QVERIFY2(msgs->last().prompt.contains(QLatin1String("was restored from the backup taken")), qPrintable(msgs->last().prompt));
+        }
+        CompanyDatabase::closeAll();
+        QDir(CompanyBackups::folderFor(path)).removeRecursively();
     }
 };
 

@@ -85,7 +85,7 @@ QString makeCompany(const QTemporaryDir& dir, const QString& name, const QString
 const char* const kDataItems[] = {"mnuCompanyDetails", "TB_COMPANY", "mnuCustomers", "TB_CUSTOMERS",
                                   "mnuInvoices", "TB_INVOICES", "mnuPayments", "TB_PAYMENTS",
                                   "mnuReports", "TB_REPORTS", "mnuProducts", "TB_PRODUCTS",
-                                  "mnuImport", "MnuDeleteInvoices", "mnuHistory"};
+                                  "mnuImport", "MnuDeleteInvoices", "mnuRestoreBackup", "mnuHistory"};
 const char* const kAlwaysItems[] = {"MnuFileOpen", "MnuNewCompanyDatabase", "mnuExit", "NEW", "OPEN",
                                     "CLOSE", "HELP", "mnuHelpContents", "mnuHelpAbout"};
 }

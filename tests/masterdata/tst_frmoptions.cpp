@@ -5,10 +5,12 @@
 #include "masterdata/CompanyDetails.h"
 #include "masterdata/FrmOptions.h"
 #include "masterdata/FrmPick.h"
+#include "database/company/CompanyBackups.h"
 #include "platform/DialogService.h"
 #include "platform/MessageService.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,6 +176,58 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(msgs->shown.isEmpty());
         QCOMPARE(CompanyDetails.SalesTaxRate, 17.5);   // taken at once, before any OK
+    }
+
+    // The backup folder: Browse fills the box, OK keeps the choice (emptied: the data folder
+    // again); a folder that cannot be written is refused on its tab and nothing is stored.
+    void backupFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");   // relative to the test's folder; "" empties the box
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a folder") << "usb" << true;
+        QTest::newRow("emptied") << "" << true;
+        QTest::newRow("a file, not a folder") << "file.txt" << false;
+        QTest::newRow("missing") << "gone" << false;
+    }
+
+    void backupFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, accepted);
+        QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("usb")) && QDir(dir->path()).mkpath(QStringLiteral("before")));
+        Fixtures::writeFile(*dir, QStringLiteral("file.txt"), "x");
+        CompanyBackups::setChosenRoot(dir->filePath(QStringLiteral("before")));
+        FrmOptions w;
+        showActive(w);
+        auto* tabs = w.findChild<QTabWidget*>();
+        QCOMPARE(box(w, "TxtBackupFolder")->text(), dir->filePath(QStringLiteral("before")));
+        QCOMPARE(box(w, "TxtBackupFolder")->accessibleName(), QStringLiteral("Backup Folder:"));
+        const QString path = chosen.isEmpty() ? QString() : dir->filePath(chosen);
+        tabs->setCurrentWidget(box(w, "TxtBackupFolder")->parentWidget());
+        if (chosen.isEmpty()) {
+            type(w, "TxtBackupFolder", QString());
+        } else {
+            ScriptedDialogs dialogs;
+            dialogs.answers.enqueue(path);
+            click(w, "CmdBackupFolder");
+            QCOMPARE(dialogs.requests.size(), 1);
+            QCOMPARE(dialogs.requests.at(0).folder, dir->filePath(QStringLiteral("before")));
+            QCOMPARE(box(w, "TxtBackupFolder")->text(), path);
+        }
+        tabs->setCurrentIndex(0);
+        click(w, "CmdOk");
+        QCOMPARE(w.isVisible(), !accepted);
+        if (accepted) {
+            QVERIFY(msgs->shown.isEmpty());
+            QCOMPARE(CompanyBackups::chosenRoot(), path);
+            QCOMPARE(CompanyBackups::rootFolder(), chosen.isEmpty() ? CompanyBackups::defaultRoot() : path);
+        } else {
+            QCOMPARE(msgs->shown.size(), 1);
+            QVERIFY(msgs->last().prompt.startsWith(QStringLiteral("Backups cannot be written to %1.").arg(path)));
+            QCOMPARE(tabs->currentWidget(), box(w, "TxtBackupFolder")->parentWidget());
+            QCOMPARE(CompanyBackups::chosenRoot(), dir->filePath(QStringLiteral("before")));
+        }
+        CompanyBackups::setChosenRoot(QString());
     }
 
     void okStoresEverything()

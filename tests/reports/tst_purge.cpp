@@ -4,6 +4,8 @@
 #include "ReportsTestSupport.h"
 #include "common/Fixtures.h"
 #include "common/TestRegistry.h"
+#include "database/company/BackupRestore.h"
+#include "database/company/CompanyBackups.h"
 #include "database/company/CompanyDatabase.h"
 #include "platform/AppError.h"
 #include "platform/MessageService.h"
@@ -186,6 +188,17 @@ private slots:
         // The backup holds the database as it was before.
         CompanyDatabase::Opened copy = CompanyDatabase::open(backup);
         QCOMPARE(copy.db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Invoices"), dbOpenSnapshot)->Field(0).toInt(), 4);
+        // So does one among the company's own backups, which a server company does not take.
+        CompanyBackups::waitUntilChecked();
+        const QList<BackupRestore::Backup> backups = BackupRestore::list(dbPath);
+        if (Fixtures::onServer()) {
+            QVERIFY(backups.isEmpty());
+        } else {
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(backups.at(0).reason, QStringLiteral("purge"));
+            QCOMPARE(backups.at(0).invoices, 4);
+            QDir(CompanyBackups::folderFor(dbPath)).removeRecursively();
+        }
         QVERIFY(ReportsTest::readAll(ProgramFolder::writableFile(QStringLiteral("delete.txt"))).contains("END OF REPORT"));
     }
 
@@ -205,6 +218,8 @@ private slots:
         QVERIFY(QFileInfo::exists(report));
         // The copy would have gone beside the company file.
         QCOMPARE(QFileInfo(dbPath).dir().entryList({QStringLiteral("*.before-purge-*")}, QDir::Files), QStringList());
+        CompanyBackups::waitUntilChecked();
+        QVERIFY(BackupRestore::list(dbPath).isEmpty());
     }
 
     // A backup that cannot be written (after Yes) is said, and No to going on deletes nothing.

@@ -1,4 +1,5 @@
 #include "CompanyDatabase.h"
+#include "CompanyBackups.h"
 #include "CompanyChanges.h"
 #include "database/DbError.h"
 #include "database/OpenCheck.h"
@@ -91,6 +92,9 @@ Opened open(const QString& path)
 
 void install(Opened&& o)
 {
+    // The company it replaces is closed here.
+    if (CompanyDb)
+        CompanyBackups::takeAtClose(*CompanyDb);
     // Record sets first: they belong to the connection they are released with.
     CustomersView = std::move(o.customers);
     ProductsView = std::move(o.products);
@@ -98,11 +102,15 @@ void install(Opened&& o)
     CompanyDb = std::move(o.db);
     CompanyWorkspace = std::move(o.workspace);
     CompanyChanges::instance().follow(CompanyDb);
+    if (CompanyDb)
+        CompanyBackups::takeAtOpen(*CompanyDb);
 }
 
 void closeAll()
 {
     CompanyChanges::instance().stop();
+    if (CompanyDb)
+        CompanyBackups::takeAtClose(*CompanyDb);
     CustomersView.reset();
     ProductsView.reset();
     InvoicesView.reset();
