@@ -474,7 +474,7 @@ private slots:
             // "AddressID INTEGER PRIMARY KEY" becomes "AddressID INTEG,R PRIMARY KEY": a column
             // more, and every later name one place off the values.
             QByteArray file = fileBytes(path);
-            const qsizetype at = file.indexOf("INTEGER PRIMARY KEY,\n    contactname");
+            const qsizetype at = file.indexOf("INTEGER PRIMARY KEY, contactname");
             QVERIFY(at > 0);
             QVERIFY(writeBytes(path, QByteArray(","), at + 5));
         } else if (kind == QLatin1String("trigger")) {
