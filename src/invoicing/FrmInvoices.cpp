@@ -433,10 +433,8 @@ void FrmInvoices::HistoryShow()
         return;
     }
     const long id = CurrentInvoice.InvoiceId;
-    CompanyHistory::Filter filter;
-    filter.table = QStringLiteral("Invoices");
-    filter.key = id;
-    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Invoice ") + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()))
+    if (!FrmHistory::showRecord(this, QStringLiteral("Invoices"), id,
+                                QStringLiteral("Invoice ") + Formats::plain(CurrentInvoice.InvoiceNumber).trimmed()))
         return;
     // An undo may have changed this invoice, or taken it away: show it as it is now.
     InvoiceWindowClear();

@@ -338,10 +338,8 @@ void FrmProducts::CmdHistory_Click()
         UserInfo(QStringLiteral("A new product has no history yet."), QStringLiteral("History"));
         return;
     }
-    CompanyHistory::Filter filter;
-    filter.table = QStringLiteral("Products");
-    filter.key = CurrentProduct.ProductId;
-    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Product ") + CurrentProduct.ProductRef.trimmed()))
+    if (!FrmHistory::showRecord(this, QStringLiteral("Products"), CurrentProduct.ProductId,
+                                QStringLiteral("Product ") + CurrentProduct.ProductRef.trimmed()))
         return;
     // An undo may have changed this product, or taken it away.
     DataChanged = true;

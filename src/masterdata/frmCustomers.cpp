@@ -465,10 +465,8 @@ void frmCustomers::CmdHistory_Click()
         UserInfo(QStringLiteral("A new customer has no history yet."), QStringLiteral("History"));
         return;
     }
-    CompanyHistory::Filter filter;
-    filter.table = QStringLiteral("Customers");
-    filter.key = CurrentCustomer.CustomerId;
-    if (!FrmHistory::showHistory(this, filter, QStringLiteral("Customer ") + CurrentCustomer.CustomerRef.trimmed()))
+    if (!FrmHistory::showRecord(this, QStringLiteral("Customers"), CurrentCustomer.CustomerId,
+                                QStringLiteral("Customer ") + CurrentCustomer.CustomerRef.trimmed()))
         return;
     // An undo may have changed this customer, or taken it away.
     if (CustomerGet(CurrentCustomer.CustomerId))

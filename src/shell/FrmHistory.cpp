@@ -294,3 +294,11 @@ QPushButton* FrmHistory::addButton(QHBoxLayout* row, QWidget* window)
     row->insertWidget(1, b);
     return b;
 }
+
+bool FrmHistory::showRecord(QWidget* parent, const QString& table, qint64 key, const QString& record)
+{
+    CompanyHistory::Filter filter;
+    filter.table = table;
+    filter.key = key;
+    return showHistory(parent, filter, record);
+}

@@ -26,6 +26,10 @@ public:
     // company's data, so the caller shows it again.
     static bool showHistory(QWidget* parent, const CompanyHistory::Filter& filter = {}, const QString& record = QString());
 
+    // The history of one record (`table`'s row `key`, named `record` as "Customer GREEN01"),
+    // as showHistory shows it.
+    static bool showRecord(QWidget* parent, const QString& table, qint64 key, const QString& record);
+
     // A "Histor&y" button for a record's window, put in its row of buttons before OK.
     static QPushButton* addButton(QHBoxLayout* row, QWidget* window);
 
