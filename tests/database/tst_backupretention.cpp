@@ -9,10 +9,10 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 31), QTime(12, 0));
 
 // "days ago @ hour" for each backup, e.g. "0@9": today at nine.
-QList<QDateTime> times(const QStringList& spec)
+QList<QDateTime> times(const QStringList& stamps)
 {
     QList<QDateTime> list;
-    for (const QString& s : spec) {
+    for (const QString& s : stamps) {
         const QStringList parts = s.split(QLatin1Char('@'));
         list << QDateTime(kNow.date().addDays(-parts.at(0).toInt()), QTime(parts.at(1).toInt(), 0));
     }
@@ -22,10 +22,10 @@ QList<QDateTime> times(const QStringList& spec)
 // One a day at noon, from `days` - 1 days ago to today, oldest first.
 QStringList daily(int days)
 {
-    QStringList spec;
+    QStringList stamps;
     for (int d = days - 1; d >= 0; --d)
-        spec << QStringLiteral("%1@12").arg(d);
-    return spec;
+        stamps << QStringLiteral("%1@12").arg(d);
+    return stamps;
 }
 }
 
